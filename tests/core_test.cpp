@@ -2,12 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "label_copy.h"
 #include "line_decoder.h"
 #include "picture_geometry.h"
 #include "strip_decoder.h"
+#include "strip_stream.h"
+#include "tileset_files.h"
 #include "tileset_header.h"
 
 namespace {
@@ -91,7 +94,7 @@ TEST(StripDecoder, AgreesWithTheLineDecoderOnEveryLine) {
     }
     for (tst::DecodePath path : {tst::DecodePath::kPortable, tst::fastestDecodePath()}) {
       std::vector<uint8_t> whole(4u * c.width * c.tileSize, 0xAB);
-      tst::decodeStrip(path, strip.data(), c.width, c.tileSize, whole.data());
+      tst::decodeStrip(path, strip.data(), c.width, c.tileSize, whole.data(), 4u * c.width);
       std::vector<uint8_t> line(4u * c.width);
       for (int32_t r = 0; r < c.tileSize; ++r) {
         tst::decodeLine(strip.data(), c.width, c.tileSize, r, line.data());
@@ -103,10 +106,124 @@ TEST(StripDecoder, AgreesWithTheLineDecoderOnEveryLine) {
   }
 }
 
-TEST(StripDecoder, KeyFillOfADecodedStrip) {
-  std::vector<uint8_t> out(4 * 3 + 1, 9);
-  tst::fillDecodedWithKey(out.data(), 3);
-  EXPECT_EQ(out, (std::vector<uint8_t>{0, 1, 2, 0, 0, 1, 2, 0, 0, 1, 2, 0, 9}));
+TEST(StripDecoder, KeyFillOfADecodedStripKeepsTheGapsBetweenLines) {
+  std::vector<uint8_t> out(2 * 10, 9);
+  tst::fillDecodedWithKey(out.data(), 2, 2, 10);
+  EXPECT_EQ(out, (std::vector<uint8_t>{0, 1, 2, 0, 0, 1, 2, 0, 9, 9,  //
+                                       0, 1, 2, 0, 0, 1, 2, 0, 9, 9}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DescribeTileset, SaysWhichFieldIsWrong) {
+  struct Case {
+    fixture::Bytes bytes;
+    const char* problem;
+  };
+  const Case cases[] = {
+      {{0x14, 0x00, 0x01, 0x00, 0x01}, "the file holds 5 bytes, fewer than the 6 of a tileset header"},
+      {fixture::header(19, 1, 1), "the version field is 19, not 20"},
+      {fixture::header(20, 1, 7), "the tile type is 7, not 1 to 6"},
+      {fixture::header(20, 1, 0), "the tile type is 0, not 1 to 6"},
+      {fixture::header(20, 0, 2), "the tile count is 0, not 1 or more"},
+      {fixture::header(20, -3, 2), "the tile count is -3, not 1 or more"},
+  };
+  for (const Case& c : cases) {
+    std::string problem;
+    EXPECT_FALSE(tst::describeTileset(c.bytes.data(), c.bytes.size(), &problem).has_value());
+    EXPECT_EQ(problem, c.problem);
+    EXPECT_FALSE(tst::describeTileset(c.bytes.data(), c.bytes.size()).has_value());
+  }
+  const fixture::Bytes good = fixture::header(20, 19, 2);
+  std::string untouched = "none";
+  const auto geometry = tst::describeTileset(good.data(), good.size(), &untouched);
+  ASSERT_TRUE(geometry.has_value());
+  EXPECT_EQ(untouched, "none");
+  EXPECT_EQ(geometry->width, 288);
+  EXPECT_EQ(geometry->height, 48);
+  EXPECT_EQ(geometry->strips(), 3);
+}
+
+// A whole picture decoded through a StripStream fed in pieces of `chunk`
+// bytes, every line `stride` bytes apart, as front ends that stream do.
+std::vector<uint8_t> streamPicture(const fixture::Bytes& file, std::size_t chunk,
+                                   std::size_t stride) {
+  const auto geometry = tst::describeTileset(file.data(), file.size());
+  if (!geometry) return {};
+  std::vector<uint8_t> picture(stride * geometry->height, 0xEE);
+  tst::StripStream stream(*geometry);
+  for (std::size_t at = tst::kHeaderSize; at < file.size() && !stream.finished();) {
+    const std::size_t piece = std::min(chunk, file.size() - at);
+    const std::size_t taken = stream.take(file.data() + at, piece);
+    at += taken;
+    if (stream.stripGathered()) {
+      stream.decodeInto(&picture[stride * stream.nextLine()], stride);
+    } else if (taken < piece) {
+      ADD_FAILURE() << "took " << taken << " of " << piece << " bytes mid-strip";
+      return {};
+    }
+  }
+  // The file ended: the rest shows as the plug-in shows a short file.
+  while (!stream.finished()) stream.decodeInto(&picture[stride * stream.nextLine()], stride);
+  return picture;
+}
+
+TEST(StripStream, AnyChunkingGivesThePictureTheFileLayoutDefines) {
+  struct Case {
+    const char* what;
+    fixture::Bytes file;
+  };
+  fixture::Bytes cutInPixel = fixture::tileset(10, 1);
+  cutInPixel.resize(fixture::pixelOffset(32, 3, 7, 11) + 2);
+  fixture::Bytes extra = fixture::tileset(10, 1, 18);
+  extra.insert(extra.end(), 5000, 7);  // bytes past the picture are never shown
+  const Case cases[] = {{"one tile", fixture::tileset(1, 1)},
+                        {"ten small tiles", fixture::tileset(10, 2)},
+                        {"nineteen tiles", fixture::tileset(19, 1)},
+                        {"cut inside a pixel", cutInPixel},
+                        {"header only", fixture::tileset(12, 2, 0)},
+                        {"more bytes than tiles", extra}};
+  for (const Case& c : cases) {
+    const auto g = tst::describeTileset(c.file.data(), c.file.size());
+    ASSERT_TRUE(g.has_value()) << c.what;
+    const std::size_t stride = g->lineBytes() + 8;
+    for (std::size_t chunk : {std::size_t{1}, std::size_t{7}, std::size_t{4093}, c.file.size()}) {
+      const std::vector<uint8_t> picture = streamPicture(c.file, chunk, stride);
+      ASSERT_EQ(picture.size(), stride * g->height) << c.what;
+      for (int y = 0; y < g->height; ++y) {
+        for (int x = 0; x < g->width; ++x) {
+          const uint8_t* p = &picture[stride * y + 4 * x];
+          ASSERT_EQ((fixture::Pixel{p[0], p[1], p[2], p[3]}),
+                    fixture::expectedPixel(c.file, g->width, g->tileSize, x, y))
+              << c.what << ", chunks of " << chunk << ", pixel " << x << "," << y;
+        }
+        // The gap between lines belongs to the caller.
+        for (std::size_t k = g->lineBytes(); k < stride; ++k)
+          ASSERT_EQ(picture[stride * y + k], 0xEE) << c.what;
+      }
+    }
+  }
+}
+
+TEST(StripStream, ReadingStraightIntoTheStripCountsOnlyWhatFits) {
+  const fixture::Bytes file = fixture::tileset(2, 2);
+  const auto g = tst::describeTileset(file.data(), file.size());
+  ASSERT_TRUE(g.has_value());
+  tst::StripStream stream(*g);
+  ASSERT_EQ(stream.roomLeft(), static_cast<std::size_t>(g->stripBytes));
+  std::memcpy(stream.room(), file.data() + 6, 100);
+  stream.advance(100);
+  EXPECT_EQ(stream.roomLeft(), static_cast<std::size_t>(g->stripBytes) - 100);
+  stream.advance(1u << 20);  // more than there is room for
+  EXPECT_TRUE(stream.stripGathered());
+  std::vector<uint8_t> lines(g->lineBytes() * g->tileSize);
+  stream.decodeInto(lines.data(), g->lineBytes());
+  EXPECT_TRUE(stream.finished());
+  EXPECT_EQ(stream.nextLine(), g->height);
+  EXPECT_EQ(stream.roomLeft(), 0u);
+  EXPECT_EQ(stream.take(file.data(), file.size()), 0u);
 }
 
 }  // namespace

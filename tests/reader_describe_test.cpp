@@ -23,11 +23,7 @@ TEST(ReaderOpen, ReturnsNullForAMissingFileOrNoName) {
 
 TEST(ReaderOpen, ADirectoryIsNotATileset) {
   fixture::ScratchDir dir;
-  OpenPicture picture(dir.path(""));
-  // Some systems open a directory for reading; none may describe it.
-  if (picture.handle() != nullptr) {
-    EXPECT_EQ(picture.describe(), 0);
-  }
+  EXPECT_EQ(plugin().loadInit(dir.path("").c_str()), nullptr);
 }
 
 TEST(ReaderOpen, TakesPathsWithSpaces) {

@@ -214,6 +214,26 @@ TEST_F(StripCache, AFileThatShrankIsAnErrorNotAShortFile) {
   EXPECT_TRUE(shows(before_, 32)) << "a refused strip is read again on the next call";
 }
 
+TEST(ReaderLines, AFileThatGrewShowsOnlyWhatWasMeasured) {
+  // Measured with strip 1 cut halfway; then the rest of the tiles arrive.
+  const Bytes whole = fixture::tileset(27, 1);
+  const Bytes measured(whole.begin(), whole.begin() + 6 + 13 * 3072 + 1000);
+  fixture::ScratchDir dir;
+  const std::string path = dir.write("growing.tst", measured);
+  OpenPicture picture(path);
+  ASSERT_EQ(picture.describe(), 1);
+  fixture::writeFile(path, whole);
+  std::vector<uint8_t> line;
+  // The strip across the measured end and the strip past it follow one rule.
+  for (int32_t y : {32, 40, 63, 64, 95}) {
+    ASSERT_EQ(picture.fetch(y, line), 1) << y;
+    for (int x = 0; x < 288; ++x) {
+      ASSERT_EQ(pixelAt(line, x), fixture::expectedPixel(measured, 288, 32, x, y))
+          << "pixel " << x << "," << y;
+    }
+  }
+}
+
 TEST(ReaderLines, HandlesAreIndependent) {
   fixture::ScratchDir dir;
   const Bytes files[] = {fixture::tileset(3, 1, -1, 1), fixture::tileset(20, 2, -1, 2),

@@ -1,6 +1,11 @@
 // The writing side: declined, with a minimal writer behind Init.
 #include <gtest/gtest.h>
 
+#if defined(__linux__)
+#include <sys/resource.h>
+#endif
+
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 
@@ -96,10 +101,21 @@ TEST(Writer, InitFailsCleanlyWhenTheFileCannotBeWritten) {
 
 #if defined(__linux__)
 TEST(Writer, InitFailsWhenTheHeaderCannotReachTheDisk) {
-  // /dev/full opens, then refuses every byte written to it.
+  // A file size limit of 0 bytes: the file opens, then refuses every byte.
+  fixture::ScratchDir dir;
+  struct rlimit saved;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  void (*previous)(int) = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit none = saved;
+  none.rlim_cur = 0;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &none), 0);
   int32_t pictureType = -1;
   char label[16];
-  EXPECT_EQ(plugin().saveInit("/dev/full", 1, 1, 32, 0, &pictureType, label, 16), nullptr);
+  PictureHandle* handle =
+      plugin().saveInit(dir.path("full.bin").c_str(), 1, 1, 32, 0, &pictureType, label, 16);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previous);
+  EXPECT_EQ(handle, nullptr);
   EXPECT_EQ(pictureType, -1);
 }
 #endif

@@ -14,11 +14,16 @@ struct FileCloser {
 };
 using FileStream = std::unique_ptr<std::FILE, FileCloser>;
 
-// Opens for binary reading, unbuffered: every read is one whole strip, so a
-// stream buffer would only add a copy. Null when the file cannot be opened.
+// Opens a regular file for binary reading, unbuffered: every read is one
+// whole strip, so a stream buffer would only add a copy. The open never waits
+// (a FIFO with no writer would hold the host forever), and anything that is
+// not a regular file (a FIFO, a device, a directory) gives null at once, with
+// nothing left open. Null too when the file cannot be opened.
 FileStream openForReading(const char* path);
 
-// Opens for binary writing, creating the file or emptying it.
+// Opens a regular file for binary writing, creating it or emptying it. The
+// open never waits either: a FIFO, a device or a directory gives null, and
+// is neither emptied nor left open.
 FileStream openForWriting(const char* path);
 
 // Length of the file in bytes, leaving the position at the start; -1 on error.

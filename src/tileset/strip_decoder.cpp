@@ -13,10 +13,10 @@
 namespace tst {
 namespace {
 
-void decodeStripScalar(const uint8_t* strip, int32_t width, int32_t tileSize, uint8_t* out) {
-  const std::size_t lineBytes = 4 * static_cast<std::size_t>(width);
+void decodeStripScalar(const uint8_t* strip, int32_t width, int32_t tileSize, uint8_t* out,
+                       std::size_t stride) {
   for (int32_t row = 0; row < tileSize; ++row)
-    decodeLine(strip, width, tileSize, row, out + row * lineBytes);
+    decodeLine(strip, width, tileSize, row, out + static_cast<std::size_t>(row) * stride);
 }
 
 #if defined(TST_HAVE_SSSE3_PATH)
@@ -31,14 +31,14 @@ __attribute__((target("ssse3"))) inline __m128i fourPixels(const uint8_t* src, _
 // pixels with one byte shuffle, the block is transposed into four picture
 // rows, and alpha is set with a compare, all with no branch.
 __attribute__((target("ssse3"))) void decodeStripSsse3(const uint8_t* strip, int32_t width,
-                                                       int32_t tileSize, uint8_t* out) {
+                                                       int32_t tileSize, uint8_t* out,
+                                                       std::size_t stride) {
   const __m128i widen = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
   const __m128i key =
       _mm_set1_epi32(transparentKey[0] | transparentKey[1] << 8 | transparentKey[2] << 16);
   const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
   const std::size_t size = static_cast<std::size_t>(tileSize);
   const std::size_t columnBytes = 3 * size;
-  const std::size_t lineBytes = 4 * static_cast<std::size_t>(width);
   const std::size_t columns = static_cast<std::size_t>(width);
 
   for (std::size_t x = 0; x < columns; x += 4) {
@@ -56,11 +56,11 @@ __attribute__((target("ssse3"))) void decodeStripSsse3(const uint8_t* strip, int
       const __m128i t2 = _mm_unpacklo_epi32(c2, c3), t3 = _mm_unpackhi_epi32(c2, c3);
       const __m128i rows[4] = {_mm_unpacklo_epi64(t0, t2), _mm_unpackhi_epi64(t0, t2),
                                _mm_unpacklo_epi64(t1, t3), _mm_unpackhi_epi64(t1, t3)};
-      uint8_t* dst = out + y * lineBytes + 4 * x;
+      uint8_t* dst = out + y * stride + 4 * x;
       for (int r = 0; r < 4; ++r) {
         const __m128i isKey = _mm_cmpeq_epi32(rows[r], key);
         const __m128i pixels = _mm_or_si128(rows[r], _mm_andnot_si128(isKey, opaque));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + r * lineBytes), pixels);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + r * stride), pixels);
       }
     }
   }
@@ -80,21 +80,36 @@ DecodePath fastestDecodePath() {
 }
 
 void decodeStrip(DecodePath path, const uint8_t* strip, int32_t width, int32_t tileSize,
-                 uint8_t* out) {
+                 uint8_t* out, std::size_t stride) {
 #if defined(TST_HAVE_SSSE3_PATH)
   if (path == DecodePath::kSsse3 && tileSize % 4 == 0) {
-    decodeStripSsse3(strip, width, tileSize, out);
+    decodeStripSsse3(strip, width, tileSize, out, stride);
     return;
   }
 #else
   (void)path;
 #endif
-  decodeStripScalar(strip, width, tileSize, out);
+  decodeStripScalar(strip, width, tileSize, out, stride);
 }
 
-void fillDecodedWithKey(uint8_t* out, std::size_t pixels) {
+void decodeStripBytes(DecodePath path, uint8_t* strip, std::size_t available, int32_t width,
+                      int32_t tileSize, uint8_t* out, std::size_t stride) {
+  if (available == 0) {
+    // A strip wholly past the end of the file: no pixel to look at.
+    fillDecodedWithKey(out, width, tileSize, stride);
+    return;
+  }
+  const std::size_t length = 3 * static_cast<std::size_t>(width) * static_cast<std::size_t>(tileSize);
+  if (available < length) fillWithKey(strip, available, length);
+  decodeStrip(path, strip, width, tileSize, out, stride);
+}
+
+void fillDecodedWithKey(uint8_t* out, int32_t width, int32_t lines, std::size_t stride) {
   const uint8_t keyPixel[4] = {transparentKey[0], transparentKey[1], transparentKey[2], 0};
-  for (std::size_t i = 0; i < pixels; ++i) std::memcpy(out + 4 * i, keyPixel, 4);
+  for (int32_t y = 0; y < lines; ++y) {
+    uint8_t* line = out + static_cast<std::size_t>(y) * stride;
+    for (int32_t x = 0; x < width; ++x) std::memcpy(line + 4 * static_cast<std::size_t>(x), keyPixel, 4);
+  }
 }
 
 }  // namespace tst

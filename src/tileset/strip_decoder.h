@@ -1,5 +1,6 @@
-// Decoding a whole strip at once into row-major 32-bit pixels, so that each
-// line the host asks for afterwards is one copy.
+// Decoding a whole strip (one picture row of tiles) at once into row-major
+// 32-bit pixels: the three file bytes in file order, then alpha 0 for the key
+// colour and 255 for every other colour.
 #pragma once
 
 #include <cstddef>
@@ -20,14 +21,23 @@ enum class DecodePath { kPortable, kSsse3 };
 DecodePath fastestDecodePath();
 
 // Decodes every line of a strip of `width` / `tileSize` whole tiles (tile
-// size a multiple of 4) into `out`, `tileSize` lines of `width` four-byte
-// pixels one after another, exactly as decodeLine would line by line. The
-// raw strip must be followed by kStripPadding readable bytes.
+// size a multiple of 4) into `tileSize` lines of `width` four-byte pixels,
+// `stride` bytes apart from `out`, exactly as decodeLine would line by line.
+// The raw strip must be followed by kStripPadding readable bytes.
 void decodeStrip(DecodePath path, const uint8_t* strip, int32_t width, int32_t tileSize,
-                 uint8_t* out);
+                 uint8_t* out, std::size_t stride);
 
-// Writes the decoded form of a strip that is all key colour: every pixel
-// 0, 1, 2 with alpha 0.
-void fillDecodedWithKey(uint8_t* out, std::size_t pixels);
+// Decodes a strip of which the file holds only the first `available` bytes
+// (0 up to the strip's whole length): every byte past them is taken as the
+// key colour's byte at that place in its pixel, so pixels wholly past the
+// end of the file are transparent and a pixel the end cuts keeps the bytes it
+// has. The missing bytes are filled in `strip` itself, which must hold the
+// whole strip and kStripPadding bytes more.
+void decodeStripBytes(DecodePath path, uint8_t* strip, std::size_t available, int32_t width,
+                      int32_t tileSize, uint8_t* out, std::size_t stride);
+
+// Writes the decoded form of a strip that is all key colour: `lines` lines of
+// `width` pixels 0, 1, 2 with alpha 0, `stride` bytes apart.
+void fillDecodedWithKey(uint8_t* out, int32_t width, int32_t lines, std::size_t stride);
 
 }  // namespace tst

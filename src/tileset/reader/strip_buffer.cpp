@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <new>
 
-#include "line_decoder.h"
 #include "picture_handle.h"
 #include "strip_decoder.h"
 
@@ -38,27 +37,24 @@ bool allocateStrip(PictureHandle& handle, const tst::PictureGeometry& geometry) 
 bool holdStrip(PictureHandle& handle, int64_t offset) {
   if (offset == handle.stripOffset) return true;
   handle.stripOffset = -1;
-  uint8_t* strip = handle.strip.get();
-  const std::size_t length = static_cast<std::size_t>(handle.stripBytes);
-
-  std::size_t got = 0;
+  // The picture is the file as measured when it was described: bytes the
+  // file gained since are never read, so every strip follows the same rule.
+  std::size_t wanted = 0;
   if (offset < handle.fileSize) {
-    // One seek and one contiguous read per strip.
     const int64_t held = handle.fileSize - offset;
-    const std::size_t expected = held < handle.stripBytes ? static_cast<std::size_t>(held) : length;
+    wanted = held < handle.stripBytes ? static_cast<std::size_t>(held)
+                                      : static_cast<std::size_t>(handle.stripBytes);
+  }
+  if (wanted > 0) {
+    // One seek and one contiguous read per strip.
     if (!seekTo(handle.file.get(), offset)) return false;
-    got = std::fread(strip, 1, length, handle.file.get());
+    const std::size_t got = std::fread(handle.strip.get(), 1, wanted, handle.file.get());
     // A file that shrank or failed to read must not pass for a short file.
-    if (got < expected) return false;
+    if (got < wanted) return false;
   }
-  const std::size_t pixels = length / 3;
-  if (got == 0) {
-    // A strip that starts past the end of the file needs no read at all.
-    tst::fillDecodedWithKey(handle.decoded, pixels);
-  } else {
-    tst::fillWithKey(strip, got, length);
-    tst::decodeStrip(handle.decodePath, strip, handle.width, handle.tileSize, handle.decoded);
-  }
+  tst::decodeStripBytes(handle.decodePath, handle.strip.get(), wanted, handle.width,
+                        handle.tileSize, handle.decoded,
+                        static_cast<std::size_t>(handle.width) * 4);
   handle.stripOffset = offset;
   return true;
 }
