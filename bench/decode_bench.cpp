@@ -18,6 +18,12 @@
 
 #include "plugin_host.h"
 
+#if defined(PIXBUF_LOADER_PATH)
+#define GDK_PIXBUF_ENABLE_BACKEND
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <gmodule.h>
+#endif
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -28,7 +34,7 @@ constexpr int16_t kLargestTileCount = 32767;
 struct Inputs {
   std::unique_ptr<host::Plugin> plugin;
   fs::path dir;
-  std::string tileset32, tileset16, ppm32;
+  std::string tileset32, tileset16, ppm32, png32;
 
   Inputs() {
     std::string error;
@@ -39,6 +45,13 @@ struct Inputs {
     tileset32 = writeTileset("largest-32.tst", 1);
     tileset16 = writeTileset("largest-16.tst", 2);
     ppm32 = writePpm("largest-32.ppm", tileset32);
+#if defined(PIXBUF_LOADER_PATH)
+    png32 = (dir / "largest-32.png").string();
+    const std::string convert =
+        std::string(TST2PNG_PATH) + " -o '" + png32 + "' '" + tileset32 + "'";
+    if (std::system((convert + " >/dev/null").c_str()) != 0)
+      throw std::runtime_error(convert + " failed");
+#endif
   }
   ~Inputs() {
     std::error_code ignored;
@@ -164,6 +177,65 @@ void BM_PeerStbImage(benchmark::State& state) {
   state.SetItemsProcessed(pixels);
 }
 
+#if defined(PIXBUF_LOADER_PATH)
+// The gdk-pixbuf loader's own decode: its module called as gdk-pixbuf calls
+// it, fed the file in the 64 KiB pieces gdk_pixbuf_new_from_file reads.
+void BM_PixbufLoaderDecode(benchmark::State& state) {
+  GModule* module = g_module_open(PIXBUF_LOADER_PATH, G_MODULE_BIND_LOCAL);
+  gpointer fillVtable = nullptr;
+  if (module == nullptr || !g_module_symbol(module, "fill_vtable", &fillVtable)) {
+    state.SkipWithError("cannot load the gdk-pixbuf loader");
+    return;
+  }
+  GdkPixbufModule vtable{};
+  reinterpret_cast<void (*)(GdkPixbufModule*)>(fillVtable)(&vtable);
+  std::vector<uint8_t> piece(65536);
+  int64_t pixels = 0;
+  for (auto _ : state) {
+    GdkPixbuf* picture = nullptr;
+    const auto keep = [](GdkPixbuf* pixbuf, GdkPixbufAnimation*, gpointer out) {
+      *static_cast<GdkPixbuf**>(out) = GDK_PIXBUF(g_object_ref(pixbuf));
+    };
+    gpointer context = vtable.begin_load(nullptr, keep, nullptr, &picture, nullptr);
+    std::FILE* file = std::fopen(inputs().tileset32.c_str(), "rb");
+    std::size_t got = 0;
+    while ((got = std::fread(piece.data(), 1, piece.size(), file)) > 0)
+      vtable.load_increment(context, piece.data(), static_cast<guint>(got), nullptr);
+    std::fclose(file);
+    if (!vtable.stop_load(context, nullptr) || picture == nullptr) {
+      state.SkipWithError("the loader failed");
+      break;
+    }
+    pixels += static_cast<int64_t>(gdk_pixbuf_get_width(picture)) * gdk_pixbuf_get_height(picture);
+    g_object_unref(picture);
+  }
+  g_module_close(module);
+  state.SetItemsProcessed(pixels);
+}
+
+// What a GTK program pays: gdk_pixbuf_new_from_file on the tileset, and on
+// the PNG tst2png made of the same picture.
+void BM_PixbufFromFile(benchmark::State& state) {
+  const std::string& path = state.range(0) == 0 ? inputs().tileset32 : inputs().png32;
+  int64_t pixels = 0;
+  for (auto _ : state) {
+    GError* error = nullptr;
+    GdkPixbuf* picture = gdk_pixbuf_new_from_file(path.c_str(), &error);
+    if (picture == nullptr) {
+      state.SkipWithError(error != nullptr ? error->message : "no picture");
+      break;
+    }
+    pixels += static_cast<int64_t>(gdk_pixbuf_get_width(picture)) * gdk_pixbuf_get_height(picture);
+    g_object_unref(picture);
+  }
+  state.SetItemsProcessed(pixels);
+  state.SetLabel(state.range(0) == 0 ? "tst" : "png");
+}
+
+BENCHMARK(BM_PixbufLoaderDecode)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PixbufFromFile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+#endif
+
 BENCHMARK(BM_Decode)->Arg(32)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Floor)->Arg(32)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PeerStbImage)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -202,6 +274,14 @@ class RatioReporter : public benchmark::ConsoleReporter {
     const double decode = time("BM_Decode/32/real_time");
     const double peer = time("BM_PeerStbImage/real_time");
     if (decode > 0 && peer > 0) std::printf("  peer/decode = %.2f\n", peer / decode);
+    const double loader = time("BM_PixbufLoaderDecode/real_time");
+    if (decode > 0 && loader > 0)
+      std::printf("  gdk-pixbuf loader decode / plug-in decode = %.2f\n", loader / decode);
+    const double fromTileset = time("BM_PixbufFromFile/0/real_time");
+    const double fromPng = time("BM_PixbufFromFile/1/real_time");
+    if (fromTileset > 0 && fromPng > 0) {
+      std::printf("  gdk_pixbuf_new_from_file: PNG / tileset = %.2f\n", fromPng / fromTileset);
+    }
   }
 
  private:
@@ -211,6 +291,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
+#if defined(PIXBUF_LOADER_PATH)
+  // The build's loader cache and MIME database, so gdk-pixbuf finds the
+  // tileset loader and knows a tileset when it sees one.
+  g_setenv("GDK_PIXBUF_MODULE_FILE", PIXBUF_LOADER_CACHE, TRUE);
+  g_setenv("XDG_DATA_DIRS", MIME_DATA_DIR ":/usr/local/share:/usr/share", TRUE);
+#endif
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   inputs();  // made before any timing starts

@@ -43,8 +43,8 @@ bool save(const std::string& dir, const std::string& name, const Bytes& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: make_corpus READER_DIR WRITER_DIR\n");
+  if (argc != 3 && argc != 4) {
+    std::fprintf(stderr, "usage: make_corpus READER_DIR WRITER_DIR [STREAM_DIR]\n");
     return 2;
   }
   const std::string reader = argv[1], writer = argv[2];
@@ -70,6 +70,22 @@ int main(int argc, char** argv) {
   ok &= save(writer, "short-label", {1, 0, 0, 0, 1, 0, 0, 0, 32, 0, 0, 0, 0, 0, 0, 0, 4, 0, 0, 0});
   ok &= save(writer, "negative-label",
              {1, 0, 0, 0, 1, 0, 0, 0, 32, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF});
+  if (argc == 4) {
+    // The streaming loaders' seeds: the reader's files behind two bytes that
+    // choose the callbacks and the chunk sizes.
+    const Bytes seeds[] = {tileset(1, 1, 1),  tileset(10, 2, 10),   tileset(19, 5, 12),
+                           tileset(40, 2, 2), header(20, 32767, 1), header(19, 1, 1),
+                           Bytes(3, 20)};
+    const uint8_t choices[][2] = {{0, 0}, {0, 7}, {1, 3}, {2, 200}, {4, 1}};
+    int n = 0;
+    for (const Bytes& seed : seeds) {
+      for (const auto& choice : choices) {
+        Bytes file = {choice[0], choice[1]};
+        file.insert(file.end(), seed.begin(), seed.end());
+        ok &= save(argv[3], "stream-" + std::to_string(n++), file);
+      }
+    }
+  }
   if (!ok) {
     std::fprintf(stderr, "make_corpus: cannot write the seed files\n");
     return 1;

@@ -2,9 +2,11 @@
 # The whole test suite: installs what it needs, then builds and runs
 #   1. the release build, warnings as errors, with every test (CTest);
 #   2. AddressSanitizer + UndefinedBehaviorSanitizer builds of the same tests;
-#   3. the fuzz targets for a fixed time each, from a generated seed corpus;
+#   3. the fuzz targets (the plug-in's reader and writer, the gdk-pixbuf
+#      loader, the Qt handler) for a fixed time each, from generated seeds;
 #   4. ThreadSanitizer on the host-side suite (many handles, several threads);
-#   5. valgrind memcheck over whole reader and writer lifecycles;
+#   5. valgrind memcheck over whole reader and writer lifecycles, the
+#      gdk-pixbuf loader's and the Qt plug-ins' tests;
 #   6. the Windows DLL, cross-built with MinGW-w64, tested under Wine.
 # Set TST_STAGES to a space-separated subset (release asan fuzz tsan valgrind
 # windows) to run only some of them.
@@ -17,7 +19,8 @@ jobs=$(nproc)
 want() { [[ " $stages " == *" $1 "* ]]; }
 banner() { printf '\n==== %s ====\n' "$*"; }
 
-packages=(cmake make g++ pkg-config libgtest-dev libpng-dev)
+packages=(cmake make g++ pkg-config libgtest-dev libpng-dev libgdk-pixbuf-2.0-dev shared-mime-info
+  qtbase5-dev qt6-base-dev)
 want release && packages+=(libbenchmark-dev libstb-dev)
 want asan || want fuzz || want tsan && packages+=(clang libclang-rt-14-dev llvm)
 want valgrind && packages+=(valgrind)
@@ -63,30 +66,40 @@ if want fuzz; then
   banner "fuzzing"
   corpus=build/asan/corpus
   rm -rf "$corpus"
-  mkdir -p "$corpus/reader" "$corpus/writer"
-  build/asan/bin/make_corpus "$corpus/reader" "$corpus/writer"
+  mkdir -p "$corpus/reader" "$corpus/writer" "$corpus/stream"
+  build/asan/bin/make_corpus "$corpus/reader" "$corpus/writer" "$corpus/stream"
   run_fuzzer fuzz_reader 45 "$corpus/reader" -max_len=40000 -use_value_profile=1
   run_fuzzer fuzz_writer 15 "$corpus/writer"
+  run_fuzzer fuzz_pixbuf_loader 30 "$corpus/stream" -max_len=40000
+  mkdir -p "$corpus/qt" && cp "$corpus/reader/"* "$corpus/qt/"
+  run_fuzzer fuzz_qt_handler 30 "$corpus/qt" -max_len=40000
 fi
 
 if want tsan; then
   banner "ThreadSanitizer"
   CC=clang CXX=clang++ configure_and_build build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DBRACKENFOLD_SANITIZE=thread -DBRACKENFOLD_TOOLS=OFF
+    -DBRACKENFOLD_SANITIZE=thread -DBRACKENFOLD_TOOLS=OFF -DBRACKENFOLD_DESKTOP=OFF
   TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 build/tsan/bin/plugin_tests
 fi
 
 if want valgrind; then
   banner "valgrind memcheck"
   configure_and_build build/release -DCMAKE_BUILD_TYPE=Release  # a no-op after the release stage
-  valgrind -q --leak-check=full --show-leak-kinds=definite,indirect,possible \
-    --errors-for-leak-kinds=definite,indirect,possible --error-exitcode=1 \
-    build/release/bin/plugin_tests --gtest_brief=1
+  memcheck=(valgrind -q --leak-check=full --show-leak-kinds=definite,indirect,possible
+    --errors-for-leak-kinds=definite,indirect,possible --error-exitcode=1
+    --suppressions=/usr/share/glib-2.0/valgrind/glib.supp)
+  "${memcheck[@]}" build/release/bin/plugin_tests --gtest_brief=1
+  # GLib's own caches are not leaks; its suppressions and plain malloc say so.
+  G_SLICE=always-malloc G_DEBUG=gc-friendly "${memcheck[@]}" \
+    build/release/bin/pixbuf_loader_tests --gtest_brief=1
+  for qt in build/release/bin/qt5_plugin_tests build/release/bin/qt6_plugin_tests; do
+    [ -x "$qt" ] && "${memcheck[@]}" "$qt" --gtest_brief=1
+  done
 fi
 
 if want windows; then
   banner "Windows DLL: MinGW-w64 cross build, tests under Wine"
-  configure_and_build build/windows -DCMAKE_BUILD_TYPE=Release -DBRACKENFOLD_TOOLS=OFF \
+  configure_and_build build/windows -DCMAKE_BUILD_TYPE=Release -DBRACKENFOLD_TOOLS=OFF -DBRACKENFOLD_DESKTOP=OFF \
     -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
   export WINEPREFIX=$PWD/build/windows/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   [ -d "$WINEPREFIX" ] || wineboot --init >/dev/null 2>&1

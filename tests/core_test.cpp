@@ -123,7 +123,8 @@ TEST(DescribeTileset, SaysWhichFieldIsWrong) {
     const char* problem;
   };
   const Case cases[] = {
-      {{0x14, 0x00, 0x01, 0x00, 0x01}, "the file holds 5 bytes, fewer than the 6 of a tileset header"},
+      {{0x14, 0x00, 0x01, 0x00, 0x01},
+       "the file holds 5 bytes, fewer than the 6 of a tileset header"},
       {fixture::header(19, 1, 1), "the version field is 19, not 20"},
       {fixture::header(20, 1, 7), "the tile type is 7, not 1 to 6"},
       {fixture::header(20, 1, 0), "the tile type is 0, not 1 to 6"},
@@ -179,12 +180,10 @@ TEST(StripStream, AnyChunkingGivesThePictureTheFileLayoutDefines) {
   cutInPixel.resize(fixture::pixelOffset(32, 3, 7, 11) + 2);
   fixture::Bytes extra = fixture::tileset(10, 1, 18);
   extra.insert(extra.end(), 5000, 7);  // bytes past the picture are never shown
-  const Case cases[] = {{"one tile", fixture::tileset(1, 1)},
-                        {"ten small tiles", fixture::tileset(10, 2)},
-                        {"nineteen tiles", fixture::tileset(19, 1)},
-                        {"cut inside a pixel", cutInPixel},
-                        {"header only", fixture::tileset(12, 2, 0)},
-                        {"more bytes than tiles", extra}};
+  const Case cases[] = {
+      {"one tile", fixture::tileset(1, 1)},        {"ten small tiles", fixture::tileset(10, 2)},
+      {"nineteen tiles", fixture::tileset(19, 1)}, {"cut inside a pixel", cutInPixel},
+      {"header only", fixture::tileset(12, 2, 0)}, {"more bytes than tiles", extra}};
   for (const Case& c : cases) {
     const auto g = tst::describeTileset(c.file.data(), c.file.size());
     ASSERT_TRUE(g.has_value()) << c.what;

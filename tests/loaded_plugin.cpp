@@ -49,4 +49,16 @@ int32_t OpenPicture::fetch(int32_t line, std::vector<uint8_t>& out) const {
   return plugin().loadGetLine(handle_, line, out.data());
 }
 
+PluginPicture pluginPicture(const std::string& path) {
+  OpenPicture picture(path);
+  if (picture.describe() != 1) return {};
+  PluginPicture out{picture.info.width, picture.info.height, {}};
+  std::vector<uint8_t> line;
+  for (int32_t y = 0; y < picture.info.height; ++y) {
+    if (picture.fetch(y, line) != 1) return {};
+    out.rgba.insert(out.rgba.end(), line.begin(), line.end());
+  }
+  return out;
+}
+
 }  // namespace fixture

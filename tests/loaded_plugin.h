@@ -42,4 +42,12 @@ class OpenPicture {
   PictureHandle* handle_;
 };
 
+// The picture the plug-in hands a host for `path`: every line, one after
+// another. Empty (0 x 0) when the plug-in refuses the file or a line.
+struct PluginPicture {
+  int32_t width = 0, height = 0;
+  std::vector<uint8_t> rgba;
+};
+PluginPicture pluginPicture(const std::string& path);
+
 }  // namespace fixture

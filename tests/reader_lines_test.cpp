@@ -2,7 +2,6 @@
 // key colour, files that end early, and the one-strip cache.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <climits>
 #include <cstring>
 #include <filesystem>
@@ -39,41 +38,16 @@ void expectWholePicture(const Bytes& file, int16_t tileType, int extraLines = 0)
   }
 }
 
-struct PictureCase {
-  const char* what;
-  int16_t tileCount;
-  int16_t tileType;
-  int tilesStored;
-};
-
-void PrintTo(const PictureCase& c, std::ostream* out) {
-  *out << c.what;
-}
-
-class WholePicture : public testing::TestWithParam<PictureCase> {};
+class WholePicture : public testing::TestWithParam<fixture::NamedTileset> {};
 
 TEST_P(WholePicture, MatchesTheFileLayout) {
-  const PictureCase c = GetParam();
-  expectWholePicture(fixture::tileset(c.tileCount, c.tileType, c.tilesStored), c.tileType, 40);
+  expectWholePicture(GetParam().bytes, GetParam().tileType, 40);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, WholePicture,
-    testing::Values(PictureCase{"one tile", 1, 1, 1}, PictureCase{"nine small tiles", 9, 2, 9},
-                    PictureCase{"ten tiles, second row mostly past the end", 10, 1, 10},
-                    PictureCase{"ten tiles, extra tiles in the file", 10, 1, 18},
-                    PictureCase{"ten small tiles, eighteen a row", 10, 2, 10},
-                    PictureCase{"nineteen tiles", 19, 1, 19},
-                    PictureCase{"header promises more than the file holds", 30, 1, 4},
-                    PictureCase{"header only", 12, 2, 0}, PictureCase{"type 3", 4, 3, 4},
-                    PictureCase{"type 6", 11, 6, 11}),
-    [](const testing::TestParamInfo<PictureCase>& info) {
-      std::string name;
-      for (const char* p = info.param.what; *p != '\0'; ++p) {
-        if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
-      }
-      return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Files, WholePicture, testing::ValuesIn(fixture::pictureTable()),
+                         [](const testing::TestParamInfo<fixture::NamedTileset>& info) {
+                           return info.param.name;
+                         });
 
 TEST(ReaderLines, TheKeyColourAloneIsTransparent) {
   Bytes file = fixture::tileset(1, 2);

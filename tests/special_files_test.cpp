@@ -1,7 +1,7 @@
 // Paths that are not regular files: no Init may wait on them (a FIFO with no
 // partner would hold the host forever) or accept them, and nothing stays open.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -73,9 +73,9 @@ TEST_F(SpecialFiles, AFifoWithNoWriterIsRefusedAtOnce) {
 
 TEST_F(SpecialFiles, AFifoWithNoReaderIsRefusedAtOnce) {
   int reader = -1;
-  PictureHandle* handle = withoutWaiting(
-      [&] { return openToWrite(fifo_); },
-      [&] { reader = open(fifo_.c_str(), O_RDONLY | O_NONBLOCK); });
+  PictureHandle* handle =
+      withoutWaiting([&] { return openToWrite(fifo_); },
+                     [&] { reader = open(fifo_.c_str(), O_RDONLY | O_NONBLOCK); });
   plugin().saveExit(handle);
   if (reader >= 0) close(reader);
   EXPECT_EQ(handle, nullptr);
@@ -96,7 +96,8 @@ TEST_F(SpecialFiles, AFifoWithAPartnerIsRefusedToo) {
 }
 
 TEST_F(SpecialFiles, DevicesAndDirectoriesAreRefusedAndLeftAlone) {
-  for (const std::string& path : {std::string("/dev/null"), std::string("/dev/zero"), dir_.path("")}) {
+  for (const std::string& path :
+       {std::string("/dev/null"), std::string("/dev/zero"), dir_.path("")}) {
     EXPECT_EQ(openToRead(path), nullptr) << path;
     EXPECT_EQ(openToWrite(path), nullptr) << path;
   }

@@ -59,6 +59,55 @@ Pixel expectedPixel(const Bytes& file, int width, int tileSize, int x, int line)
   return p;
 }
 
+const std::vector<NamedTileset>& pictureTable() {
+  static const std::vector<NamedTileset> table = [] {
+    Bytes cutInPixel = tileset(10, 1);
+    cutInPixel.resize(pixelOffset(32, 9, 20, 7) + 1);
+    Bytes oneByteShort = tileset(2, 2);
+    oneByteShort.pop_back();
+    return std::vector<NamedTileset>{
+        {"OneTile", 1, tileset(1, 1, 1)},
+        {"NineSmallTiles", 2, tileset(9, 2, 9)},
+        {"TenTilesSecondRowMostlyPastTheEnd", 1, tileset(10, 1, 10)},
+        {"TenTilesExtraTilesInTheFile", 1, tileset(10, 1, 18)},
+        {"TenSmallTilesEighteenARow", 2, tileset(10, 2, 10)},
+        {"NineteenTiles", 1, tileset(19, 1, 19)},
+        {"HeaderPromisesMoreThanTheFileHolds", 1, tileset(30, 1, 4)},
+        {"HeaderOnly", 2, tileset(12, 2, 0)},
+        {"CutInsideAPixel", 1, cutInPixel},
+        {"OneByteShort", 2, oneByteShort},
+        {"Type3", 3, tileset(4, 3, 4)},
+        {"Type6", 6, tileset(11, 6, 11)},
+    };
+  }();
+  return table;
+}
+
+void PrintTo(const NamedTileset& tileset, std::ostream* out) {
+  *out << tileset.name;
+}
+
+const std::vector<MalformedTileset>& malformedTable() {
+  static const std::vector<MalformedTileset> table = [] {
+    Bytes version21 = tileset(4, 1);
+    version21[0] = 21;
+    return std::vector<MalformedTileset>{
+        {"ThreeBytes", {20, 0, 1}, "the file holds 3 bytes"},
+        {"Version19", header(19, 4, 1), "the version field is 19, not 20"},
+        {"Version21WithTiles", version21, "the version field is 21, not 20"},
+        {"TileType0", header(20, 4, 0), "the tile type is 0, not 1 to 6"},
+        {"TileType7", header(20, 4, 7), "the tile type is 7, not 1 to 6"},
+        {"NoTiles", header(20, 0, 1), "the tile count is 0"},
+        {"NegativeCount", header(20, -9, 2), "the tile count is -9"},
+    };
+  }();
+  return table;
+}
+
+void PrintTo(const MalformedTileset& file, std::ostream* out) {
+  *out << file.name;
+}
+
 ScratchDir::ScratchDir() {
   std::random_device entropy;
   const auto base = std::filesystem::temp_directory_path();

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,27 @@ std::size_t pixelOffset(int tileSize, int tile, int x, int y);
 // The pixel the host should see at (x, line) of a picture `width` wide made
 // from `file`: bytes past the end of the file read as the key colour.
 Pixel expectedPixel(const Bytes& file, int width, int tileSize, int x, int line);
+
+// The pictures every front end is tested on: one tile, a full row, ten and
+// more tiles, 16-pixel tiles, extra tiles in the file, files that end inside
+// a pixel, inside a strip and before whole rows, types 3 to 6.
+struct NamedTileset {
+  std::string name;  // letters and digits only, usable as a test or file name
+  int16_t tileType;
+  Bytes bytes;
+};
+const std::vector<NamedTileset>& pictureTable();
+void PrintTo(const NamedTileset& tileset, std::ostream* out);
+
+// Files that are not tilesets a reader can lay out, each with the words a
+// front end's message must hold: the field that is wrong and its value.
+struct MalformedTileset {
+  std::string name;
+  Bytes bytes;
+  std::string reason;
+};
+const std::vector<MalformedTileset>& malformedTable();
+void PrintTo(const MalformedTileset& file, std::ostream* out);
 
 // A directory removed with everything in it when the object goes.
 class ScratchDir {

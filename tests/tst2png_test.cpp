@@ -1,15 +1,13 @@
 // The converter as its users meet it: run as a program, its PNGs read back.
 #include <gtest/gtest.h>
 #include <png.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "loaded_plugin.h"
+#include "programs.h"
 #include "tileset_files.h"
 
 #ifndef TST2PNG_PATH
@@ -20,37 +18,20 @@ namespace {
 
 namespace fs = std::filesystem;
 using fixture::Bytes;
-
-struct Outcome {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using fixture::Outcome;
 
 class Tst2png : public testing::Test {
  protected:
   Outcome run(const std::string& arguments) {
-    const std::string out = dir_.path("stdout.txt"), err = dir_.path("stderr.txt");
-    const std::string command =
-        std::string(TST2PNG_PATH) + " " + arguments + " >" + out + " 2>" + err;
-    const int raw = std::system(command.c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err)};
+    return fixture::runCommand(std::string(TST2PNG_PATH) + " " + arguments, dir_.path(""));
   }
   std::string write(const std::string& name, const Bytes& bytes) { return dir_.write(name, bytes); }
   std::string path(const std::string& name) { return dir_.path(name); }
-  // Files in the scratch directory other than the captured output.
+  // The files in the scratch directory.
   std::vector<std::string> files() {
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(dir_.path(""))) {
-      const std::string name = e.path().filename().string();
-      if (name != "stdout.txt" && name != "stderr.txt") names.push_back(name);
+      names.push_back(e.path().filename().string());
     }
     std::sort(names.begin(), names.end());
     return names;
@@ -59,41 +40,10 @@ class Tst2png : public testing::Test {
   fixture::ScratchDir dir_;
 };
 
-struct Decoded {
-  uint32_t width = 0, height = 0;
-  png_uint_32 format = 0;
-  int bitDepth = 0, colourType = 0;
-  std::vector<uint8_t> rgba;
-};
+using fixture::readPng;
 
-Decoded readPng(const std::string& path) {
-  Decoded d;
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return d;
-  d.width = image.width, d.height = image.height, d.format = image.format;
-  image.format = PNG_FORMAT_RGBA;
-  d.rgba.resize(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, d.rgba.data(), 0, nullptr)) d.rgba.clear();
-  // The stored header, not just what the simplified reader makes of it.
-  std::ifstream in(path, std::ios::binary);
-  char ihdr[29];
-  in.read(ihdr, sizeof ihdr);
-  d.bitDepth = static_cast<uint8_t>(ihdr[24]);
-  d.colourType = static_cast<uint8_t>(ihdr[25]);
-  return d;
-}
-
-// The lines the plug-in hands a host for `path`, one after another.
 std::vector<uint8_t> pluginLines(const std::string& path) {
-  fixture::OpenPicture picture(path);
-  if (picture.describe() != 1) return {};
-  std::vector<uint8_t> all, line;
-  for (int y = 0; y < picture.info.height; ++y) {
-    if (picture.fetch(y, line) != 1) return {};
-    all.insert(all.end(), line.begin(), line.end());
-  }
-  return all;
+  return fixture::pluginPicture(path).rgba;
 }
 
 TEST_F(Tst2png, WritesThePluginsLinesPixelForPixel) {
@@ -114,7 +64,7 @@ TEST_F(Tst2png, WritesThePluginsLinesPixelForPixel) {
     ASSERT_EQ(r.status, 0) << c.name << ": " << r.err;
     const std::string output = fs::path(input).replace_extension(".png").string();
     EXPECT_NE(r.out.find(output), std::string::npos) << r.out;
-    const Decoded png = readPng(output);
+    const fixture::DecodedPng png = readPng(output);
     EXPECT_EQ(png.width, c.width) << c.name;
     EXPECT_EQ(png.height, c.height) << c.name;
     EXPECT_EQ(png.bitDepth, 8) << c.name;

@@ -3,10 +3,12 @@
 
 #include <cstdint>
 
+#include "format_names.h"
+
 namespace zor {
 
 constexpr int32_t kInterfaceVersion = 2;
-constexpr const char* kFormatLabel = "Brackenfold Tileset";
+constexpr const char* kFormatLabel = tst::kFormatLabel;
 constexpr char kExtension[4] = {'t', 's', 't', '\0'};
 constexpr int32_t kSupportFlags = 1;
 

@@ -1,0 +1,62 @@
+# Builds the plug-in for Qt `version` in the calling folder, where it finds
+# that Qt (Qt 5 and Qt 6 cannot share a folder's scope), or says why not:
+# the target qt${version}_tileset_plugin, built into
+# ${PROJECT_BINARY_DIR}/qt${version}/plugins/imageformats/ and installed into
+# that Qt's plug-in folder under the install prefix.
+macro(brackenfold_qt_folder version debian_package)
+  find_package(Qt${version} COMPONENTS Gui QUIET)
+  if(Qt${version}Gui_FOUND)
+    message(STATUS "Qt ${version} image plug-in: building against Qt ${Qt${version}Gui_VERSION}")
+    brackenfold_qt_plugin(${version})
+  else()
+    message(STATUS "Qt ${version} image plug-in: skipped, Qt ${version} was not found "
+                   "(apt-get install ${debian_package})")
+    set(BRACKENFOLD_QT${version}_PLUGIN OFF)
+  endif()
+  set(BRACKENFOLD_QT${version}_PLUGIN ${BRACKENFOLD_QT${version}_PLUGIN} PARENT_SCOPE)
+endmacro()
+
+# Where Qt `version` keeps its plug-ins, relative to its own prefix.
+function(brackenfold_qt_plugins_folder version out)
+  if(version EQUAL 5)
+    # Qt 5 says it through qmake.
+    get_target_property(qmake Qt5::qmake IMPORTED_LOCATION)
+    execute_process(COMMAND ${qmake} -query QT_INSTALL_PLUGINS
+                    OUTPUT_VARIABLE plugins OUTPUT_STRIP_TRAILING_WHITESPACE)
+    execute_process(COMMAND ${qmake} -query QT_INSTALL_PREFIX
+                    OUTPUT_VARIABLE prefix OUTPUT_STRIP_TRAILING_WHITESPACE)
+    file(RELATIVE_PATH plugins ${prefix} ${plugins})
+  else()
+    # Qt 6's CMake package names it.
+    set(plugins ${QT${version}_INSTALL_PLUGINS})
+  endif()
+  set(${out} ${plugins} PARENT_SCOPE)
+endfunction()
+
+function(brackenfold_qt_plugin version)
+  set(target qt${version}_tileset_plugin)
+  set(source ${PROJECT_SOURCE_DIR}/src/qt)
+  add_library(${target} MODULE
+    ${source}/tileset_plugin.cpp ${source}/tileset_handler.cpp ${source}/tileset_plugin.h)
+  target_link_libraries(${target} PRIVATE Qt${version}::Gui brackenfold_core)
+  target_include_directories(${target} PRIVATE ${source})
+  set_target_properties(${target} PROPERTIES
+    AUTOMOC ON
+    OUTPUT_NAME qbrackenfold_tst
+    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
+    LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/qt${version}/plugins/imageformats)
+  target_link_options(${target} PRIVATE "-Wl,--version-script=${source}/exports.map")
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${source}/exports.map)
+
+  brackenfold_qt_plugins_folder(${version} plugins_under_prefix)
+  set(BRACKENFOLD_QT${version}_PLUGINDIR "${plugins_under_prefix}/imageformats" CACHE STRING
+    "Where the Qt ${version} plug-in is installed: under the install prefix, unless absolute")
+  install(TARGETS ${target} LIBRARY DESTINATION ${BRACKENFOLD_QT${version}_PLUGINDIR}
+          COMPONENT qt${version})
+
+  # The handler alone, for the fuzz target.
+  add_library(qt${version}_tileset_handler STATIC ${source}/tileset_handler.cpp)
+  target_link_libraries(qt${version}_tileset_handler PUBLIC Qt${version}::Gui brackenfold_core)
+  target_include_directories(qt${version}_tileset_handler PUBLIC ${source})
+  set(BRACKENFOLD_QT${version}_PLUGIN ON PARENT_SCOPE)
+endfunction()

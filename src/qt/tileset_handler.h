@@ -1,0 +1,27 @@
+// Reading a tileset through Qt's image I/O: the handler QImageReader uses
+// for each picture, from any QIODevice, over the shared decoding core.
+#pragma once
+
+#include <QImageIOHandler>
+#include <QLoggingCategory>
+#include <optional>
+
+#include "picture_geometry.h"
+
+Q_DECLARE_LOGGING_CATEGORY(lcBrackenfoldTileset)
+
+class TilesetHandler : public QImageIOHandler {
+ public:
+  // Whether the device's next bytes are the header of a tileset this reader
+  // lays out; nothing is consumed.
+  static bool canRead(QIODevice* device);
+
+  bool canRead() const override;
+  bool read(QImage* image) override;
+  bool supportsOption(ImageOption option) const override;
+  QVariant option(ImageOption option) const override;
+
+ private:
+  // The picture the device's header describes, peeked without consuming.
+  std::optional<tst::PictureGeometry> peekGeometry(QString* problem = nullptr) const;
+};

@@ -1,0 +1,30 @@
+// Running the project's programs as their users do, and reading back the
+// PNGs they write.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace fixture {
+
+struct Outcome {
+  int status;  // the exit status; -1 when the program did not exit normally
+  std::string out;
+  std::string err;
+};
+
+// Runs a shell command line, its output captured through files in `scratch`.
+Outcome runCommand(const std::string& commandLine, const std::string& scratch);
+
+std::string slurp(const std::string& path);
+
+struct DecodedPng {
+  uint32_t width = 0, height = 0;
+  int bitDepth = 0, colourType = 0;  // as stored in the file's header
+  std::vector<uint8_t> rgba;         // the pixels as 8-bit RGBA; empty if unreadable
+};
+
+DecodedPng readPng(const std::string& path);
+
+}  // namespace fixture

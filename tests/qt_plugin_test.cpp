@@ -1,0 +1,200 @@
+// The Qt plug-in as Qt programs meet it: QImageReader, with only
+// QT_PLUGIN_PATH pointing at the build's plug-in folder for this Qt. The
+// plug-in's lines are the picture every read must equal.
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QImage>
+#include <QImageReader>
+#include <QLoggingCategory>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "loaded_plugin.h"
+#include "tileset_files.h"
+
+#if !defined(QT_PLUGIN_FOLDER)
+#error "QT_PLUGIN_FOLDER names the folder that holds imageformats/ for this Qt"
+#endif
+
+namespace {
+
+using fixture::Bytes;
+
+// A device that cannot seek and hands its bytes over a few at a time, as a
+// pipe or a socket does.
+class TrickleDevice : public QIODevice {
+ public:
+  explicit TrickleDevice(QByteArray bytes) : bytes_(std::move(bytes)) {}
+  bool isSequential() const override { return true; }
+  qint64 bytesAvailable() const override {
+    return bytes_.size() - at_ + QIODevice::bytesAvailable();
+  }
+
+ protected:
+  qint64 readData(char* data, qint64 size) override {
+    const qint64 n = std::min<qint64>({size, 333, bytes_.size() - at_});
+    if (n > 0) std::memcpy(data, bytes_.constData() + at_, static_cast<std::size_t>(n));
+    at_ += n;
+    return n;
+  }
+  qint64 writeData(const char*, qint64) override { return -1; }
+
+ private:
+  QByteArray bytes_;
+  qint64 at_ = 0;
+};
+
+QByteArray bytesOf(const Bytes& file) {
+  return QByteArray(reinterpret_cast<const char*>(file.data()), static_cast<int>(file.size()));
+}
+
+// The image's pixels as tightly packed RGBA lines.
+std::vector<uint8_t> pixelsOf(const QImage& image) {
+  std::vector<uint8_t> out;
+  for (int y = 0; y < image.height(); ++y) {
+    const uchar* line = image.constScanLine(y);
+    out.insert(out.end(), line, line + 4 * image.width());
+  }
+  return out;
+}
+
+void expectThePluginsPicture(const QImage& image, const fixture::PluginPicture& expected,
+                             const std::string& what) {
+  ASSERT_FALSE(image.isNull()) << what;
+  EXPECT_EQ(image.format(), QImage::Format_RGBA8888) << what;
+  EXPECT_EQ(image.width(), expected.width) << what;
+  EXPECT_EQ(image.height(), expected.height) << what;
+  EXPECT_TRUE(pixelsOf(image) == expected.rgba) << what << ": differs from the plug-in's lines";
+}
+
+class QtPictures : public testing::TestWithParam<fixture::NamedTileset> {
+ protected:
+  fixture::ScratchDir dir_;
+};
+
+TEST_P(QtPictures, EqualThePluginsLinesFromEveryKindOfDevice) {
+  const std::string path = dir_.write(GetParam().name + ".tst", GetParam().bytes);
+  const fixture::PluginPicture expected = fixture::pluginPicture(path);
+
+  QImageReader fromFile(QString::fromStdString(path));
+  ASSERT_TRUE(fromFile.canRead()) << fromFile.errorString().toStdString();
+  EXPECT_EQ(fromFile.format(), QByteArray("tst"));
+  // Known from the header before the picture is read.
+  EXPECT_EQ(fromFile.size(), QSize(expected.width, expected.height));
+  EXPECT_EQ(fromFile.imageFormat(), QImage::Format_RGBA8888);
+  expectThePluginsPicture(fromFile.read(), expected, "file");
+
+  QBuffer buffer;
+  buffer.setData(bytesOf(GetParam().bytes));
+  QImageReader fromBuffer(&buffer, "tst");
+  expectThePluginsPicture(fromBuffer.read(), expected, "QBuffer");
+
+  TrickleDevice trickle(bytesOf(GetParam().bytes));
+  trickle.open(QIODevice::ReadOnly);
+  QImageReader fromSequential(&trickle);  // no format named: found by content
+  expectThePluginsPicture(fromSequential.read(), expected, "sequential device");
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, QtPictures, testing::ValuesIn(fixture::pictureTable()),
+                         [](const testing::TestParamInfo<fixture::NamedTileset>& info) {
+                           return info.param.name;
+                         });
+
+TEST(QtDetection, ByContentWhateverTheName) {
+  fixture::ScratchDir dir;
+  const std::string path = dir.write("tiles.dat", fixture::tileset(19, 2));
+  QImageReader reader(QString::fromStdString(path));
+  EXPECT_EQ(reader.format(), QByteArray("tst"));
+  expectThePluginsPicture(reader.read(), fixture::pluginPicture(path), "named .dat");
+  EXPECT_TRUE(QImageReader::supportedImageFormats().contains("tst"));
+  EXPECT_TRUE(QImageReader::supportedMimeTypes().contains("image/x-brackenfold-tileset"));
+}
+
+// Messages from the plug-in's logging category, captured while in scope.
+class WarningCapture {
+ public:
+  WarningCapture() : previous_(qInstallMessageHandler(&WarningCapture::handle)) {
+    messages().clear();
+  }
+  ~WarningCapture() { qInstallMessageHandler(previous_); }
+  static std::vector<std::string>& messages() {
+    static std::vector<std::string> captured;
+    return captured;
+  }
+
+ private:
+  static void handle(QtMsgType, const QMessageLogContext& context, const QString& message) {
+    if (context.category != nullptr && std::strcmp(context.category, "brackenfold.tileset") == 0)
+      messages().push_back(message.toStdString());
+  }
+  QtMessageHandler previous_;
+};
+
+class QtRefuses : public testing::TestWithParam<fixture::MalformedTileset> {};
+
+TEST_P(QtRefuses, WithAReasonInTheLog) {
+  const fixture::MalformedTileset& c = GetParam();
+  fixture::ScratchDir dir;
+  const std::string path = dir.write("bad.tst", c.bytes);
+  WarningCapture warnings;
+  QImageReader reader(QString::fromStdString(path));
+  EXPECT_FALSE(reader.canRead());
+  EXPECT_TRUE(reader.read().isNull());
+  EXPECT_NE(reader.error(), QImageReader::UnknownError);
+  EXPECT_FALSE(reader.errorString().isEmpty());
+
+  QBuffer buffer;
+  buffer.setData(bytesOf(c.bytes));
+  QImageReader named(&buffer, "tst");
+  EXPECT_TRUE(named.read().isNull());
+  bool explained = false;
+  for (const std::string& message : WarningCapture::messages())
+    explained = explained || message.find(c.reason) != std::string::npos;
+  EXPECT_TRUE(explained) << "no warning says: " << c.reason;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, QtRefuses, testing::ValuesIn(fixture::malformedTable()),
+                         [](const testing::TestParamInfo<fixture::MalformedTileset>& info) {
+                           return info.param.name;
+                         });
+
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+TEST(QtAllocationLimit, RefusesWhatTheLimitForbidsCleanly) {
+  fixture::ScratchDir dir;
+  // The largest tileset, 288 x 116,512 pixels: just over the default 128 MiB.
+  const std::string largest = dir.write("largest.tst", fixture::header(20, 32767, 1));
+  {
+    WarningCapture warnings;
+    QImageReader reader(QString::fromStdString(largest));
+    EXPECT_EQ(reader.size(), QSize(288, 116512));
+    EXPECT_TRUE(reader.read().isNull());
+    ASSERT_FALSE(WarningCapture::messages().empty());
+    EXPECT_NE(WarningCapture::messages().back().find("allocation limit"), std::string::npos);
+  }
+  // A small limit refuses a tileset of a few megabytes; none admits it.
+  const std::string path = dir.write("tall.tst", fixture::tileset(2000, 1, 30));
+  const int defaultLimit = QImageReader::allocationLimit();
+  QImageReader::setAllocationLimit(1);
+  QImageReader limited(QString::fromStdString(path));
+  EXPECT_TRUE(limited.read().isNull());
+  QImageReader::setAllocationLimit(0);
+  QImageReader unlimited(QString::fromStdString(path));
+  expectThePluginsPicture(unlimited.read(), fixture::pluginPicture(path), "no limit");
+  QImageReader::setAllocationLimit(defaultLimit);
+}
+#endif
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // What a user's environment would say: no platform needed, and Qt's
+  // plug-in path leading to this build's plug-in.
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  qputenv("QT_PLUGIN_PATH", QT_PLUGIN_FOLDER);
+  QCoreApplication application(argc, argv);
+  testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

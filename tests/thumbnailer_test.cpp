@@ -1,0 +1,178 @@
+// tst-thumbnailer as file managers run it: the command its .thumbnailer file
+// gives, the PNG read back and held against the plug-in's picture.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+
+#include "area_scaler.h"
+#include "loaded_plugin.h"
+#include "programs.h"
+#include "tileset_files.h"
+
+#if !defined(THUMBNAILER_PATH) || !defined(THUMBNAILER_ENTRY)
+#error "the build names the thumbnailer and its .thumbnailer file"
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+using fixture::Bytes;
+
+class Thumbnailer : public testing::Test {
+ protected:
+  // Runs the Exec line of the .thumbnailer file, with %s, %i and %o filled
+  // in as a file manager fills them.
+  fixture::Outcome thumbnail(const std::string& input, int size, const std::string& output) {
+    std::ifstream entry(THUMBNAILER_ENTRY);
+    std::string line, exec;
+    while (std::getline(entry, line)) {
+      if (line.rfind("Exec=", 0) == 0) exec = line.substr(5);
+    }
+    EXPECT_EQ(exec, "tst-thumbnailer -s %s %i %o");
+    exec = std::regex_replace(exec, std::regex("^tst-thumbnailer"), THUMBNAILER_PATH);
+    exec = std::regex_replace(exec, std::regex("%s"), std::to_string(size));
+    exec = std::regex_replace(exec, std::regex("%i"), "'" + input + "'");
+    exec = std::regex_replace(exec, std::regex("%o"), "'" + output + "'");
+    return fixture::runCommand(exec, dir_.path(""));
+  }
+
+  fixture::ScratchDir dir_;
+};
+
+// The plug-in's picture shrunk by a whole factor, each pixel the
+// alpha-weighted average of its block: worked out here independently.
+std::vector<uint8_t> blockAverage(const fixture::PluginPicture& p, int factor) {
+  const int w = p.width / factor, h = p.height / factor;
+  std::vector<uint8_t> out;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      double colour[3] = {0, 0, 0}, alpha = 0;
+      for (int dy = 0; dy < factor; ++dy) {
+        for (int dx = 0; dx < factor; ++dx) {
+          const uint8_t* px = &p.rgba[4 * ((y * factor + dy) * p.width + x * factor + dx)];
+          for (int k = 0; k < 3; ++k) colour[k] += px[k] * px[3];
+          alpha += px[3];
+        }
+      }
+      for (int k = 0; k < 3; ++k) {
+        out.push_back(alpha == 0 ? 0 : static_cast<uint8_t>(colour[k] / alpha + 0.5));
+      }
+      out.push_back(static_cast<uint8_t>(alpha / (factor * factor) + 0.5));
+    }
+  }
+  return out;
+}
+
+TEST_F(Thumbnailer, ShrinksThePluginsPictureByAreaAverage) {
+  struct Case {
+    const char* name;
+    Bytes file;
+    int size;
+    uint32_t width, height;
+    int factor;  // 0: not a whole factor, the size alone is checked
+  };
+  Bytes cut = fixture::tileset(19, 1);
+  cut.resize(cut.size() - 20000);
+  const Case cases[] = {
+      {"fits.tst", fixture::tileset(1, 1), 128, 32, 32, 1},
+      {"half.tst", fixture::tileset(19, 1), 144, 144, 48, 2},
+      {"cut.tst", cut, 72, 72, 24, 4},
+      {"small-tiles.tst", fixture::tileset(10, 2), 144, 144, 16, 2},
+      {"uneven.tst", fixture::tileset(19, 1), 100, 100, 33, 0},
+      {"tall.tst", fixture::tileset(2000, 1, 20), 256, 10, 256, 0},
+  };
+  for (const Case& c : cases) {
+    const std::string input = dir_.write(c.name, c.file);
+    const std::string output = dir_.path(std::string(c.name) + ".png");
+    const fixture::Outcome r = thumbnail(input, c.size, output);
+    ASSERT_EQ(r.status, 0) << c.name << ": " << r.err;
+    const fixture::DecodedPng png = fixture::readPng(output);
+    EXPECT_EQ(png.width, c.width) << c.name;
+    EXPECT_EQ(png.height, c.height) << c.name;
+    ASSERT_EQ(png.rgba.size(), 4u * c.width * c.height) << c.name;
+    if (c.factor > 0) {
+      EXPECT_TRUE(png.rgba == blockAverage(fixture::pluginPicture(input), c.factor))
+          << c.name << " is not the plug-in's picture averaged";
+    }
+  }
+}
+
+TEST_F(Thumbnailer, TheKeyColourNeverDarkensATileEdge) {
+  // One tile: 14 light columns, then the key colour. Shrunk by 4, the
+  // scaled column 3 covers two light columns and two key ones.
+  Bytes file = fixture::tileset(1, 1);
+  for (int x = 0; x < 32; ++x) {
+    for (int y = 0; y < 32; ++y) {
+      const uint8_t light[3] = {250, 240, 230}, key[3] = {0, 1, 2};
+      const uint8_t* colour = x < 14 ? light : key;
+      std::copy(colour, colour + 3, &file[fixture::pixelOffset(32, 0, x, y)]);
+    }
+  }
+  const std::string input = dir_.write("edge.tst", file);
+  ASSERT_EQ(thumbnail(input, 8, dir_.path("edge.png")).status, 0);
+  const fixture::DecodedPng png = fixture::readPng(dir_.path("edge.png"));
+  ASSERT_EQ(png.width, 8u);
+  for (uint32_t y = 0; y < 8; ++y) {
+    const uint8_t* edge = &png.rgba[4 * (y * 8 + 3)];
+    EXPECT_EQ(edge[0], 250);
+    EXPECT_EQ(edge[1], 240);
+    EXPECT_EQ(edge[2], 230);
+    EXPECT_EQ(edge[3], 128);
+    EXPECT_EQ(png.rgba[4 * (y * 8 + 4) + 3], 0) << "past the edge stays transparent";
+  }
+}
+
+TEST_F(Thumbnailer, ABadInputGivesAReasonAndNoOutput) {
+  struct Case {
+    std::string input;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {dir_.write("old.tst", fixture::header(19, 1, 1)), "the version field is 19, not 20"},
+      {dir_.write("short.tst", {20, 0}), "fewer than the 6 of a tileset header"},
+      {dir_.path("absent.tst"), "No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    const fixture::Outcome r = thumbnail(c.input, 128, dir_.path("out.png"));
+    EXPECT_EQ(r.status, 1) << c.input;
+    EXPECT_NE(r.err.find(c.input + ": "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir_.path("out.png"))) << c.input;
+  }
+  const std::string good = dir_.write("good.tst", fixture::tileset(1, 1));
+  for (const std::string& args :
+       {"-s 0 " + good + " x.png", "-s 12x " + good + " x.png", good + " x.png", std::string("")}) {
+    const fixture::Outcome r =
+        fixture::runCommand(std::string(THUMBNAILER_PATH) + " " + args, dir_.path(""));
+    EXPECT_EQ(r.status, 2) << args;
+    EXPECT_NE(r.err.find("usage: tst-thumbnailer"), std::string::npos) << r.err;
+  }
+}
+
+TEST(ThumbnailSize, KeepsTheShapeAndNeverGrows) {
+  struct Case {
+    thumb::Size picture;
+    int32_t longest;
+    thumb::Size expected;
+  };
+  const Case cases[] = {{{32, 32}, 256, {32, 32}},   {{288, 96}, 144, {144, 48}},
+                        {{288, 96}, 100, {100, 33}}, {{288, 116512}, 256, {1, 256}},
+                        {{16, 288}, 128, {7, 128}},  {{288, 96}, 1, {1, 1}}};
+  for (const Case& c : cases) {
+    const thumb::Size s = thumb::thumbnailSize(c.picture, c.longest);
+    EXPECT_EQ(s.width, c.expected.width) << c.picture.width << "x" << c.picture.height;
+    EXPECT_EQ(s.height, c.expected.height) << c.picture.width << "x" << c.picture.height;
+  }
+}
+
+TEST(AreaScaler, SplitsASourcePixelBetweenTwoScaledOnes) {
+  // Three pixels into two: the middle one counts half to each side.
+  const uint8_t line[] = {90, 0, 0, 255, 30, 0, 0, 255, 60, 0, 0, 255};
+  thumb::AreaScaler scaler({3, 1}, {2, 1});
+  scaler.addLine(line);
+  EXPECT_EQ(scaler.picture(), (std::vector<uint8_t>{70, 0, 0, 255, 50, 0, 0, 255}));
+}
+
+}  // namespace
