@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Takes the README's screenshot: GNOME's image viewer (eog), a real GTK
+# Takes the README's pictures: GNOME's image viewer (eog), a real GTK
 # program, showing the bundled sample through the gdk-pixbuf loader, on a
-# virtual X display. Writes docs/eog.png.
+# virtual X display (docs/eog.png); and the sample's PNG as tst2png writes
+# it (docs/demo.png), also shown over a checkerboard so that its transparent
+# parts show as such (docs/demo-on-checkerboard.png).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
@@ -10,7 +12,10 @@ ensure_packages cmake make g++ pkg-config libpng-dev libgdk-pixbuf-2.0-dev share
 
 build=build/demo
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target sample pixbuf_loader_cache mime_database >/dev/null
+cmake --build "$build" -j"$(nproc)" --target tst2png sample pixbuf_loader_cache mime_database \
+  >/dev/null
+"$build/bin/tst2png" --quiet -o docs/demo.png "$build/sample/demo.tst"
+convert -size 288x64 pattern:checkerboard docs/demo.png -composite docs/demo-on-checkerboard.png
 
 # The build's loader cache and MIME database stand in for an installed copy.
 export GDK_PIXBUF_MODULE_FILE=$PWD/$build/pixbuf/loaders.cache
@@ -31,4 +36,4 @@ xvfb-run -a -s "-screen 0 720x480x24" dbus-run-session -- bash -c '
 ' screenshot "$build/sample/demo.tst" "$shot" 2>/dev/null
 # The desktop around the window is black: cut it away.
 convert "$shot" -trim +repage docs/eog.png
-echo "The screenshot is $PWD/docs/eog.png"
+echo "The pictures are in $PWD/docs/"

@@ -1,8 +1,11 @@
 #include "programs.h"
 
 #include <png.h>
+#include <pty.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -24,6 +27,48 @@ Outcome runCommand(const std::string& commandLine, const std::string& scratch) {
   std::remove(out.c_str());
   std::remove(err.c_str());
   return outcome;
+}
+
+Outcome runInTerminal(const std::string& commandLine) {
+  int terminal = -1;
+  const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+  if (pid < 0) return {-1, "", "forkpty failed"};
+  if (pid == 0) {
+    execl("/bin/sh", "sh", "-c", commandLine.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  std::string shown;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = read(terminal, buffer, sizeof buffer);
+    if (n > 0) {
+      shown.append(buffer, static_cast<std::size_t>(n));
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      break;  // EIO once the command and its children are gone
+    }
+  }
+  close(terminal);
+  const int raw = waitForExit(pid);
+  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, shown, ""};
+}
+
+int startCommand(const std::string& commandLine) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const std::string exec = "exec " + commandLine;
+    execl("/bin/sh", "sh", "-c", exec.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return pid;
+}
+
+int waitForExit(int pid) {
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return status;
 }
 
 DecodedPng readPng(const std::string& path) {

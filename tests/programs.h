@@ -19,6 +19,17 @@ Outcome runCommand(const std::string& commandLine, const std::string& scratch);
 
 std::string slurp(const std::string& path);
 
+// Runs a shell command line with its standard output and error on a new
+// pseudo-terminal, as in an interactive shell; `out` gets what the terminal
+// showed, both streams together.
+Outcome runInTerminal(const std::string& commandLine);
+
+// Starts a shell command line (the shell replaced by the command) and
+// returns its process id; finish it with waitForExit.
+int startCommand(const std::string& commandLine);
+// Waits for a started command: its raw wait status.
+int waitForExit(int pid);
+
 struct DecodedPng {
   uint32_t width = 0, height = 0;
   int bitDepth = 0, colourType = 0;  // as stored in the file's header

@@ -1,76 +1,94 @@
-// The converter as its users meet it: run as a program, its PNGs read back.
+// The converter as its users meet it: run as a program, its PNGs read back
+// and held against the plug-in's lines.
 #include <gtest/gtest.h>
 #include <png.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 
 #include "loaded_plugin.h"
 #include "programs.h"
 #include "tileset_files.h"
-
-#ifndef TST2PNG_PATH
-#error "TST2PNG_PATH names the converter under test"
-#endif
+#include "tst2png_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using fixture::Bytes;
 using fixture::Outcome;
-
-class Tst2png : public testing::Test {
- protected:
-  Outcome run(const std::string& arguments) {
-    return fixture::runCommand(std::string(TST2PNG_PATH) + " " + arguments, dir_.path(""));
-  }
-  std::string write(const std::string& name, const Bytes& bytes) { return dir_.write(name, bytes); }
-  std::string path(const std::string& name) { return dir_.path(name); }
-  // The files in the scratch directory.
-  std::vector<std::string> files() {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir_.path(""))) {
-      names.push_back(e.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
-  fixture::ScratchDir dir_;
-};
-
 using fixture::readPng;
 
-std::vector<uint8_t> pluginLines(const std::string& path) {
-  return fixture::pluginPicture(path).rgba;
+class Tst2pngPictures : public Tst2png,
+                        public testing::WithParamInterface<fixture::NamedTileset> {};
+
+TEST_P(Tst2pngPictures, ReadBackAsThePluginsLines) {
+  const std::string input = write(GetParam().name + ".tst", GetParam().bytes);
+  const Outcome r = run(input);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string output = fs::path(input).replace_extension(".png").string();
+  EXPECT_EQ(r.out, input + " -> " + output + " (" + std::to_string(readPng(output).width) + " x " +
+                       std::to_string(readPng(output).height) + ")\n");
+  const fixture::PluginPicture expected = fixture::pluginPicture(input);
+  const fixture::DecodedPng png = readPng(output);
+  EXPECT_EQ(png.width, static_cast<uint32_t>(expected.width));
+  EXPECT_EQ(png.height, static_cast<uint32_t>(expected.height));
+  EXPECT_TRUE(png.rgba == expected.rgba) << "differs from the plug-in's lines";
 }
 
-TEST_F(Tst2png, WritesThePluginsLinesPixelForPixel) {
-  struct Case {
-    const char* name;
-    Bytes file;
-    uint32_t width, height;
-  };
-  Bytes cut = fixture::tileset(19, 1);
-  cut.resize(cut.size() - 5000);
-  const Case cases[] = {{"one.tst", fixture::tileset(1, 1), 32, 32},
-                        {"nineteen.tst", fixture::tileset(19, 1), 288, 96},
-                        {"small.tst", fixture::tileset(10, 2), 288, 32},
-                        {"cut.tst", cut, 288, 96}};
-  for (const Case& c : cases) {
-    const std::string input = write(c.name, c.file);
-    const Outcome r = run(input);
-    ASSERT_EQ(r.status, 0) << c.name << ": " << r.err;
-    const std::string output = fs::path(input).replace_extension(".png").string();
-    EXPECT_NE(r.out.find(output), std::string::npos) << r.out;
-    const fixture::DecodedPng png = readPng(output);
-    EXPECT_EQ(png.width, c.width) << c.name;
-    EXPECT_EQ(png.height, c.height) << c.name;
-    EXPECT_EQ(png.bitDepth, 8) << c.name;
-    EXPECT_EQ(png.colourType, PNG_COLOR_TYPE_RGB_ALPHA) << c.name;
-    EXPECT_TRUE(png.rgba == pluginLines(input)) << c.name << " differs from the plug-in's lines";
+INSTANTIATE_TEST_SUITE_P(Files, Tst2pngPictures, testing::ValuesIn(fixture::pictureTable()),
+                         [](const testing::TestParamInfo<fixture::NamedTileset>& info) {
+                           return info.param.name;
+                         });
+
+// One 32-pixel tile of exactly `colours` colours; colour 0 is the key colour
+// when `withKey` is set.
+Bytes tileOfColours(int colours, bool withKey) {
+  Bytes file = fixture::tileset(1, 1);
+  for (int i = 0; i < 32 * 32; ++i) {
+    const int c = i % colours;
+    uint8_t* at = &file[6 + 3 * static_cast<std::size_t>(i)];
+    if (withKey && c == 0) {
+      at[0] = 0, at[1] = 1, at[2] = 2;
+    } else {
+      at[0] = static_cast<uint8_t>(c), at[1] = static_cast<uint8_t>(40 + c / 256), at[2] = 99;
+    }
   }
+  return file;
+}
+
+TEST_F(Tst2png, WritesTheSmallestColourTypeThatKeepsEveryPixel) {
+  struct Case {
+    int colours;
+    bool withKey;
+    int colourType, bitDepth;
+    bool hasTrns;
+  };
+  const Case cases[] = {
+      {1, true, PNG_COLOR_TYPE_PALETTE, 1, true},   {2, true, PNG_COLOR_TYPE_PALETTE, 1, true},
+      {2, false, PNG_COLOR_TYPE_PALETTE, 1, false}, {4, true, PNG_COLOR_TYPE_PALETTE, 2, true},
+      {16, true, PNG_COLOR_TYPE_PALETTE, 4, true},  {17, true, PNG_COLOR_TYPE_PALETTE, 8, true},
+      {256, true, PNG_COLOR_TYPE_PALETTE, 8, true}, {257, true, PNG_COLOR_TYPE_RGB, 8, true},
+      {257, false, PNG_COLOR_TYPE_RGB, 8, false},   {1024, true, PNG_COLOR_TYPE_RGB, 8, true},
+  };
+  for (const Case& c : cases) {
+    const std::string what =
+        std::to_string(c.colours) + " colours" + (c.withKey ? " with the key" : "");
+    const std::string input = write("c.tst", tileOfColours(c.colours, c.withKey));
+    ASSERT_EQ(run(input).status, 0) << what;
+    const fixture::DecodedPng png = readPng(path("c.png"));
+    EXPECT_EQ(png.colourType, c.colourType) << what;
+    EXPECT_EQ(png.bitDepth, c.bitDepth) << what;
+    EXPECT_EQ(fixture::slurp(path("c.png")).find("tRNS") != std::string::npos, c.hasTrns) << what;
+    EXPECT_TRUE(png.rgba == fixture::pluginPicture(input).rgba) << what << ": pixels changed";
+  }
+}
+
+TEST_F(Tst2png, ALevelTradesSizeForTime) {
+  const std::string input = write("t.tst", fixture::tileset(19, 1));
+  ASSERT_EQ(run("--level 0 -o " + path("stored.png") + " " + input).status, 0);
+  ASSERT_EQ(run("--level=9 -o " + path("small.png") + " " + input).status, 0);
+  EXPECT_GT(fs::file_size(path("stored.png")), 2 * fs::file_size(path("small.png")));
+  EXPECT_TRUE(readPng(path("stored.png")).rgba == fixture::pluginPicture(input).rgba);
 }
 
 TEST_F(Tst2png, DashONamesTheFileOrTheDirectory) {
@@ -95,40 +113,76 @@ TEST_F(Tst2png, ReportsEachFailingInputAndConvertsTheRest) {
   const std::string missing = path("missing.tst");
   const Outcome r = run(good1 + " " + bad + " " + missing + " " + good2);
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find(bad + ": not a tileset this plug-in reads"), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find(missing + ": cannot be opened"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(bad + ": not a tileset this plug-in reads: the version field is 19, not 20"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find(missing + ": cannot be opened: No such file or directory"),
+            std::string::npos)
+      << r.err;
   EXPECT_EQ(files(), (std::vector<std::string>{"bad.tst", "good1.png", "good1.tst", "good2.png",
                                                "good2.tst"}));
 }
 
-TEST_F(Tst2png, NeverOverwritesAnInputOrAnEarlierOutput) {
-  const Bytes tileset = fixture::tileset(1, 1);
-  const std::string input = write("t.tst", tileset);
-  const Outcome self = run(input + " -o " + input);
-  EXPECT_EQ(self.status, 1);
-  EXPECT_NE(self.err.find("is the input itself"), std::string::npos) << self.err;
-  EXPECT_EQ(fixture::readFile(input), tileset);
-
-  fs::create_directory(path("a"));
-  fs::create_directory(path("b"));
-  fs::create_directory(path("out"));
-  const std::string first = write("a/x.tst", fixture::tileset(1, 1));
-  const std::string second = write("b/x.tst", fixture::tileset(2, 2));
-  const Outcome both = run("-o " + path("out") + " " + first + " " + second);
-  EXPECT_EQ(both.status, 1);
-  EXPECT_NE(both.err.find(second + ": the output " + path("out/x.png") +
-                          " was already written for " + first),
-            std::string::npos)
-      << both.err;
-  EXPECT_EQ(readPng(path("out/x.png")).width, 32u) << "the first input's picture stays";
+TEST_F(Tst2png, ManyJobsGiveTheSameFilesAndMessagesAsOne) {
+  std::vector<std::string> inputs;
+  for (int i = 0; i < 24; ++i) {
+    const Bytes file = i == 7 ? fixture::header(20, 3, 9)  // not a tileset
+                              : fixture::tileset(static_cast<int16_t>(1 + i),
+                                                 static_cast<int16_t>(1 + i % 6), -1, i);
+    inputs.push_back(write("in" + std::to_string(i) + ".tst", file));
+  }
+  inputs.push_back(path("absent.tst"));
+  std::string arguments;
+  for (const std::string& input : inputs) arguments += " " + input;
+  fs::create_directory(path("one"));
+  fs::create_directory(path("four"));
+  const Outcome one = run("-j 1 -o " + path("one") + arguments);
+  const Outcome four = run("-j4 -o " + path("four") + arguments);
+  EXPECT_EQ(one.status, 1);
+  EXPECT_EQ(four.status, 1);
+  const auto withFolder = [](std::string text, const std::string& folder) {
+    for (std::size_t at = text.find(folder); at != std::string::npos; at = text.find(folder))
+      text.replace(at, folder.size(), "OUT");
+    return text;
+  };
+  EXPECT_EQ(withFolder(four.out, path("four")), withFolder(one.out, path("one")));
+  EXPECT_EQ(four.err, one.err);
+  EXPECT_NE(one.err.find("in7.tst: not a tileset"), std::string::npos) << one.err;
+  for (int i = 0; i < 24; ++i) {
+    const std::string name = "in" + std::to_string(i) + ".png";
+    EXPECT_EQ(fs::exists(path("one/" + name)), i != 7) << name;
+    if (i != 7) {
+      EXPECT_EQ(fixture::slurp(path("one/" + name)), fixture::slurp(path("four/" + name)));
+    }
+  }
 }
 
-TEST_F(Tst2png, LeavesNothingBehindWhenTheOutputCannotBeWritten) {
-  const std::string input = write("t.tst", fixture::tileset(1, 1));
-  const Outcome r = run(input + " -o " + path("absent/dir/t.png"));
+TEST_F(Tst2png, QuietSaysNothingOfWhatWentWell) {
+  const std::string good = write("good.tst", fixture::tileset(1, 1));
+  const std::string bad = write("bad.tst", fixture::header(19, 1, 1));
+  const Outcome r = run("--quiet " + good + " " + bad);
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("cannot write " + path("absent/dir/t.png")), std::string::npos) << r.err;
-  EXPECT_EQ(files(), (std::vector<std::string>{"t.tst"}));
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("bad.tst: not a tileset"), std::string::npos);
+  EXPECT_TRUE(fs::exists(path("good.png")));
+}
+
+TEST_F(Tst2png, ShowsProgressOnATerminalOnly) {
+  std::string inputs;
+  for (int i = 0; i < 3; ++i)
+    inputs += " " + write("p" + std::to_string(i) + ".tst", fixture::tileset(40, 1));
+  const Outcome terminal =
+      fixture::runInTerminal(std::string(TST2PNG_PATH) + " -j 1 --quiet" + inputs);
+  EXPECT_EQ(terminal.status, 0);
+  EXPECT_NE(terminal.out.find("of 3 files"), std::string::npos) << terminal.out;
+  EXPECT_NE(terminal.out.find("million pixels"), std::string::npos) << terminal.out;
+  // The line is cleared at the end, leaving the terminal as it was.
+  ASSERT_GE(terminal.out.size(), 4u);
+  EXPECT_EQ(terminal.out.substr(terminal.out.size() - 4), "\r\033[K");
+
+  const Outcome piped = run("-j 1 --quiet" + inputs);
+  EXPECT_EQ(piped.status, 0);
+  EXPECT_EQ(piped.err, "");
 }
 
 TEST_F(Tst2png, InfoDescribesAndConvertsNothing) {
@@ -145,7 +199,9 @@ TEST_F(Tst2png, UsageForHelpAndWrongArguments) {
   const Outcome help = run("--help");
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out.rfind("usage: tst2png", 0), 0u) << help.out;
-  for (const char* wrong : {"--bogus x.tst", "", "-o", "--plugin"}) {
+  for (const char* wrong :
+       {"--bogus x.tst", "", "-o", "--plugin", "-j 0 x.tst", "-j x x.tst", "--level 10 x.tst",
+        "--level x.tst", "--quiet=1 x.tst", "-o - a.tst b.tst"}) {
     const Outcome r = run(wrong);
     EXPECT_EQ(r.status, 2) << wrong;
     EXPECT_NE(r.err.find("usage: tst2png"), std::string::npos) << wrong;
