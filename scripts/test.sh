@@ -7,14 +7,16 @@
 #   4. ThreadSanitizer on the host-side suite (many handles, several threads);
 #   5. valgrind memcheck over whole reader and writer lifecycles, the
 #      gdk-pixbuf loader's and the Qt plug-ins' tests;
-#   6. the Windows DLL, cross-built with MinGW-w64, tested under Wine.
+#   6. the Windows DLL, cross-built with MinGW-w64, tested under Wine;
+#   7. the Debian packages and the Windows zip built, lintian, and the
+#      packages installed, used system-wide and removed (scripts/test_packages.sh).
 # Set TST_STAGES to a space-separated subset (release asan fuzz tsan valgrind
-# windows) to run only some of them.
+# windows package) to run only some of them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
 
-stages=${TST_STAGES:-"release asan fuzz tsan valgrind windows"}
+stages=${TST_STAGES:-"release asan fuzz tsan valgrind windows package"}
 jobs=$(nproc)
 want() { [[ " $stages " == *" $1 "* ]]; }
 banner() { printf '\n==== %s ====\n' "$*"; }
@@ -105,6 +107,12 @@ if want windows; then
   [ -d "$WINEPREFIX" ] || wineboot --init >/dev/null 2>&1
   ctest --test-dir build/windows --output-on-failure
   wineserver --kill 2>/dev/null || true
+fi
+
+if want package; then
+  banner "packages: built, checked, installed, used and removed"
+  configure_and_build build/release -DCMAKE_BUILD_TYPE=Release  # a no-op after the release stage
+  bash scripts/test_packages.sh
 fi
 
 banner "all stages passed: $stages"

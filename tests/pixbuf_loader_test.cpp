@@ -358,11 +358,17 @@ TEST(LoaderModule, NullCallbacksAndNullErrorsAreSafe) {
 
 }  // namespace
 
-// gdk-pixbuf and GIO read these once, at their first use: set before any test.
+// The build's loader cache and MIME database stand in for the system's;
+// gdk-pixbuf and GIO read them once, at their first use, so they are set
+// before any test. With --system the tests meet the loader and the MIME
+// type as installed, through the system's own configuration.
 int main(int argc, char** argv) {
-  g_setenv("GDK_PIXBUF_MODULE_FILE", PIXBUF_LOADER_CACHE, TRUE);
-  g_setenv("XDG_DATA_DIRS", TEST_DATA_DIR ":/usr/local/share:/usr/share", TRUE);
-  g_setenv("XDG_DATA_HOME", TEST_DATA_DIR "-home", TRUE);
   testing::InitGoogleTest(&argc, argv);
+  const bool system = argc > 1 && std::string(argv[1]) == "--system";
+  if (!system) {
+    g_setenv("GDK_PIXBUF_MODULE_FILE", PIXBUF_LOADER_CACHE, TRUE);
+    g_setenv("XDG_DATA_DIRS", TEST_DATA_DIR ":/usr/local/share:/usr/share", TRUE);
+    g_setenv("XDG_DATA_HOME", TEST_DATA_DIR "-home", TRUE);
+  }
   return RUN_ALL_TESTS();
 }

@@ -189,12 +189,13 @@ TEST(QtAllocationLimit, RefusesWhatTheLimitForbidsCleanly) {
 
 }  // namespace
 
+// Qt's plug-in path leads to this build's plug-in, unless --system asks for
+// the plug-in as installed, found by Qt in its own plug-in folder.
 int main(int argc, char** argv) {
-  // What a user's environment would say: no platform needed, and Qt's
-  // plug-in path leading to this build's plug-in.
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  qputenv("QT_PLUGIN_PATH", QT_PLUGIN_FOLDER);
-  QCoreApplication application(argc, argv);
   testing::InitGoogleTest(&argc, argv);
+  const bool system = argc > 1 && std::string(argv[1]) == "--system";
+  qputenv("QT_QPA_PLATFORM", "offscreen");  // no display is needed, or used
+  if (!system) qputenv("QT_PLUGIN_PATH", QT_PLUGIN_FOLDER);
+  QCoreApplication application(argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -1,0 +1,96 @@
+# Debian packages made with CPack from the install rules, one package a
+# component, so that each file has one owner and a user takes only what they
+# need. Configure with -DCMAKE_INSTALL_PREFIX=/usr; scripts/package.sh does.
+set(CPACK_PACKAGE_NAME brackenfold-tileset)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "The Brackenfold Tileset plug-in authors")
+set(CPACK_PACKAGE_CONTACT "Brackenfold Tileset developers <tileset-dev@brackenfold.org>")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/packages)
+set(CPACK_STRIP_FILES ON)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+set(CPACK_DEBIAN_PACKAGE_SOURCE ${CPACK_PACKAGE_NAME})
+set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://brackenfold.org/tileset")
+# Real dependencies, from the libraries each package's files link.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Dependencies between the packages, from the components' DEPENDS.
+set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
+
+set(package_version "${CPACK_PACKAGE_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE}")
+set(components plugin tools)
+if(BRACKENFOLD_PIXBUF_LOADER)
+  list(APPEND components pixbuf)
+endif()
+foreach(version IN LISTS BRACKENFOLD_QT_VERSIONS)
+  list(APPEND components qt${version})
+endforeach()
+set(CPACK_COMPONENTS_ALL ${components})
+
+# Each package: its name, its description (a synopsis line, then the longer
+# text; CPack indents it as Debian wants), what it needs beyond its
+# libraries.
+set(about_format "Brackenfold tilesets (.tst) are the tile sheets of a tile-based game-making
+toolkit: square tiles of 32 or 16 pixels, laid out as one picture with a key
+colour made transparent.")
+set(CPACK_DEBIAN_PLUGIN_PACKAGE_NAME brackenfold-tileset-plugin)
+set(CPACK_DEBIAN_PLUGIN_DESCRIPTION "picture-format plug-in for Brackenfold tilesets
+${about_format}
+
+This package holds the picture-format plug-in library that host picture
+applications load to open tilesets, and its C header for hosts.")
+set(CPACK_DEBIAN_TOOLS_PACKAGE_NAME brackenfold-tileset-tools)
+set(CPACK_COMPONENT_TOOLS_DEPENDS plugin)
+set(CPACK_DEBIAN_TOOLS_PACKAGE_RECOMMENDS "shared-mime-info")
+set(CPACK_DEBIAN_TOOLS_DESCRIPTION "converter, thumbnailer and MIME type for Brackenfold tilesets
+${about_format}
+
+This package holds tst2png, which converts tilesets to PNG, tst-thumbnailer,
+which file managers run to draw thumbnails of tilesets, and the MIME type
+image/x-brackenfold-tileset, by which desktops know a tileset by its name and
+its contents.")
+set(CPACK_DEBIAN_PIXBUF_PACKAGE_NAME brackenfold-tileset-gdk-pixbuf)
+set(CPACK_COMPONENT_PIXBUF_DEPENDS tools)
+set(CPACK_DEBIAN_PIXBUF_DESCRIPTION "Brackenfold tileset loader for gdk-pixbuf
+${about_format}
+
+This package holds the gdk-pixbuf loader, with which GTK and GNOME programs
+(image viewers such as eog, file managers) open tilesets.")
+foreach(version 5 6)
+  set(CPACK_DEBIAN_QT${version}_PACKAGE_NAME brackenfold-tileset-qt${version})
+  set(CPACK_DEBIAN_QT${version}_PACKAGE_RECOMMENDS brackenfold-tileset-tools)
+  set(CPACK_DEBIAN_QT${version}_DESCRIPTION "Brackenfold tileset image plug-in for Qt ${version}
+${about_format}
+
+This package holds the image-format plug-in with which Qt ${version} programs,
+KDE's among them, open tilesets through QImageReader.")
+endforeach()
+
+# Every package carries the licence as its copyright file, and a changelog.
+configure_file(${PROJECT_SOURCE_DIR}/packaging/changelog.in ${PROJECT_BINARY_DIR}/changelog.Debian
+               @ONLY)
+execute_process(COMMAND gzip -9n -c ${PROJECT_BINARY_DIR}/changelog.Debian
+                OUTPUT_FILE ${PROJECT_BINARY_DIR}/changelog.Debian.gz)
+foreach(component IN LISTS components)
+  string(TOUPPER ${component} upper)
+  set(docs ${CMAKE_INSTALL_DATADIR}/doc/${CPACK_DEBIAN_${upper}_PACKAGE_NAME})
+  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${docs} RENAME copyright
+          COMPONENT ${component})
+  install(FILES ${PROJECT_BINARY_DIR}/changelog.Debian.gz DESTINATION ${docs}
+          COMPONENT ${component})
+endforeach()
+
+# The programs' manual pages, compressed as Debian keeps them.
+foreach(page tst2png tst-thumbnailer)
+  execute_process(COMMAND gzip -9n -c ${PROJECT_SOURCE_DIR}/packaging/man/${page}.1
+                  OUTPUT_FILE ${PROJECT_BINARY_DIR}/${page}.1.gz)
+  install(FILES ${PROJECT_BINARY_DIR}/${page}.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
+          COMPONENT tools)
+endforeach()
+
+include(CPack)

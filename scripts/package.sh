@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Builds the releases into build/packages/:
+#   - the Debian packages, made by CPack from the install rules with the /usr
+#     prefix and Debian's hardening flags: the plug-in, the tools (tst2png,
+#     tst-thumbnailer, the MIME type), the gdk-pixbuf loader, the Qt 5 and Qt 6
+#     plug-ins;
+#   - the Windows zip: the self-contained DLL, its header, how to install it,
+#     and the licence.
+# Version numbers come from the project's version in CMakeLists.txt.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/packages.sh
+ensure_packages cmake make g++ pkg-config libpng-dev libgdk-pixbuf-2.0-dev shared-mime-info \
+  qtbase5-dev qt6-base-dev dpkg-dev file g++-mingw-w64-x86-64-posix
+
+out=build/packages
+rm -rf "$out"
+mkdir -p "$out"
+
+# Debian's compiler and linker flags, hardening included; CMake reads
+# CFLAGS, CXXFLAGS and LDFLAGS but not CPPFLAGS, so those join the others.
+eval "$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)"
+export CFLAGS="$CFLAGS $CPPFLAGS" CXXFLAGS="$CXXFLAGS $CPPFLAGS"
+build=build/package
+rm -rf "$build"
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+  -DCMAKE_INSTALL_PREFIX=/usr -DBRACKENFOLD_WERROR=ON >/dev/null
+cmake --build "$build" -j"$(nproc)" >/dev/null
+if ! (cd "$build" && cpack -B "$PWD/cpack" >"$PWD/cpack.log" 2>&1); then
+  cat "$build/cpack.log" >&2
+  exit 1
+fi
+cp "$build"/cpack/*.deb "$out/"
+unset CFLAGS CXXFLAGS LDFLAGS CPPFLAGS
+
+# The Windows zip.
+version=$(sed -n 's/^project(brackenfold_tst VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+windows=build/package-windows
+rm -rf "$windows"
+cmake -S . -B "$windows" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+  -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DBRACKENFOLD_TOOLS=OFF \
+  -DBRACKENFOLD_DESKTOP=OFF -DBRACKENFOLD_WERROR=ON >/dev/null
+cmake --build "$windows" -j"$(nproc)" --target brackenfold_tst >/dev/null
+stage=$windows/brackenfold-tileset-$version-windows-x64
+rm -rf "$stage"
+mkdir -p "$stage"
+x86_64-w64-mingw32-strip -o "$stage/brackenfold_tst.dll" "$windows/bin/brackenfold_tst.dll"
+cp include/brackenfold_tst.h "$stage/"
+# Texts with Windows line ends, for Notepad.
+sed "s/@PROJECT_VERSION@/$version/; s/\$/\r/" packaging/windows/INSTALL.txt >"$stage/INSTALL.txt"
+sed 's/$/\r/' LICENSE >"$stage/LICENSE.txt"
+(cd "$windows" && cmake -E tar cf "$OLDPWD/$out/$(basename "$stage").zip" --format=zip \
+  "$(basename "$stage")")
+
+ls -1 "$out"
