@@ -175,6 +175,16 @@ TEST_F(Tst2png, GivesTheSystemsReasonForAFailedWrite) {
   EXPECT_TRUE(fs::is_empty(path("folder")));
 }
 
+TEST_F(Tst2png, LeavesNothingBehindWhenTheOutputCannotBeWritten) {
+  const std::string input = write("t.tst", fixture::tileset(1, 1));
+  const Outcome r = run(input + " -o " + path("absent/dir/t.png"));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("cannot write " + path("absent/dir/t.png") + ": No such file or directory"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(files(), (std::vector<std::string>{"t.tst"}));
+}
+
 TEST_F(Tst2png, AFailedWriteToStandardOutputIsAnError) {
   const std::string input = write("t.tst", fixture::tileset(1, 1));
   struct Case {

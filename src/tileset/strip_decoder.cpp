@@ -99,7 +99,8 @@ void decodeStripBytes(DecodePath path, uint8_t* strip, std::size_t available, in
     fillDecodedWithKey(out, width, tileSize, stride);
     return;
   }
-  const std::size_t length = 3 * static_cast<std::size_t>(width) * static_cast<std::size_t>(tileSize);
+  const std::size_t length =
+      3 * static_cast<std::size_t>(width) * static_cast<std::size_t>(tileSize);
   if (available < length) fillWithKey(strip, available, length);
   decodeStrip(path, strip, width, tileSize, out, stride);
 }
@@ -108,7 +109,8 @@ void fillDecodedWithKey(uint8_t* out, int32_t width, int32_t lines, std::size_t 
   const uint8_t keyPixel[4] = {transparentKey[0], transparentKey[1], transparentKey[2], 0};
   for (int32_t y = 0; y < lines; ++y) {
     uint8_t* line = out + static_cast<std::size_t>(y) * stride;
-    for (int32_t x = 0; x < width; ++x) std::memcpy(line + 4 * static_cast<std::size_t>(x), keyPixel, 4);
+    for (int32_t x = 0; x < width; ++x)
+      std::memcpy(line + 4 * static_cast<std::size_t>(x), keyPixel, 4);
   }
 }
 
