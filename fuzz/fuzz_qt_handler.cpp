@@ -24,11 +24,16 @@ constexpr qint64 kLimitMiB = 8;
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+// Once, before the first input: the limit, and no warning for each refusal.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
 #if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
   QImageReader::setAllocationLimit(static_cast<int>(kLimitMiB));
 #endif
   QLoggingCategory::setFilterRules(QStringLiteral("brackenfold.tileset.warning=false"));
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::optional<tst::PictureGeometry> geometry = tst::describeTileset(data, size);
   const bool fits =
       geometry && static_cast<qint64>(geometry->height) * geometry->width * 4 <= kLimitMiB << 20;

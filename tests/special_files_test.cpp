@@ -17,15 +17,6 @@ namespace {
 
 using fixture::plugin;
 
-std::size_t openDescriptors() {
-  std::size_t count = 0;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-    (void)entry;
-    ++count;
-  }
-  return count;
-}
-
 // Runs `call` on a thread of its own. Should it still be waiting after a
 // generous while, it is blocked: `release` lets it go, and the test fails.
 PictureHandle* withoutWaiting(const std::function<PictureHandle*()>& call,
@@ -53,9 +44,11 @@ class SpecialFiles : public testing::Test {
   void SetUp() override {
     fifo_ = dir_.path("fifo");
     ASSERT_EQ(mkfifo(fifo_.c_str(), 0600), 0);
-    descriptors_ = openDescriptors();
+    descriptors_ = fixture::openDescriptors();
   }
-  void TearDown() override { EXPECT_EQ(openDescriptors(), descriptors_) << "a descriptor leaked"; }
+  void TearDown() override {
+    EXPECT_EQ(fixture::openDescriptors(), descriptors_) << "a descriptor leaked";
+  }
 
   fixture::ScratchDir dir_;
   std::string fifo_;

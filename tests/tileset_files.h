@@ -65,6 +65,11 @@ class ScratchDir {
 };
 
 void writeFile(const std::string& path, const Bytes& bytes);
+
+#if defined(__linux__)
+// How many descriptors this process has open, to show that none leaked.
+std::size_t openDescriptors();
+#endif
 Bytes readFile(const std::string& path);
 
 }  // namespace fixture

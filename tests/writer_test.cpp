@@ -7,7 +7,6 @@
 
 #include <csignal>
 #include <cstring>
-#include <filesystem>
 
 #include "loaded_plugin.h"
 #include "tileset_files.h"
@@ -125,19 +124,10 @@ TEST(Writer, InitFailsWhenTheHeaderCannotReachTheDisk) {
 #if defined(__linux__)
 namespace {
 
-std::size_t openDescriptors() {
-  std::size_t count = 0;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-    (void)entry;
-    ++count;
-  }
-  return count;
-}
-
 TEST(Lifecycle, ExitLeavesNoStreamOpen) {
   fixture::ScratchDir dir;
   const std::string tileset = dir.write("t.tst", fixture::tileset(10, 1));
-  const std::size_t before = openDescriptors();
+  const std::size_t before = fixture::openDescriptors();
 
   int32_t pictureType;
   PictureHandle* writing =
@@ -148,10 +138,10 @@ TEST(Lifecycle, ExitLeavesNoStreamOpen) {
     ASSERT_EQ(reading.describe(), 1);
     std::vector<uint8_t> line;
     ASSERT_EQ(reading.fetch(40, line), 1);
-    EXPECT_EQ(openDescriptors(), before + 2);
+    EXPECT_EQ(fixture::openDescriptors(), before + 2);
   }
   plugin().saveExit(writing);
-  EXPECT_EQ(openDescriptors(), before);
+  EXPECT_EQ(fixture::openDescriptors(), before);
 }
 
 }  // namespace

@@ -36,10 +36,15 @@ endfunction()
 function(brackenfold_qt_plugin version)
   set(target qt${version}_tileset_plugin)
   set(source ${PROJECT_SOURCE_DIR}/src/qt)
-  add_library(${target} MODULE
-    ${source}/tileset_plugin.cpp ${source}/tileset_handler.cpp ${source}/tileset_plugin.h)
-  target_link_libraries(${target} PRIVATE Qt${version}::Gui brackenfold_core)
-  target_include_directories(${target} PRIVATE ${source})
+  # The handler, compiled once for the plug-in and for the fuzz target.
+  add_library(qt${version}_tileset_handler STATIC ${source}/tileset_handler.cpp)
+  target_link_libraries(qt${version}_tileset_handler PUBLIC Qt${version}::Gui brackenfold_core)
+  target_include_directories(qt${version}_tileset_handler PUBLIC ${source})
+  set_target_properties(qt${version}_tileset_handler PROPERTIES
+    POSITION_INDEPENDENT_CODE ON CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+
+  add_library(${target} MODULE ${source}/tileset_plugin.cpp ${source}/tileset_plugin.h)
+  target_link_libraries(${target} PRIVATE qt${version}_tileset_handler)
   set_target_properties(${target} PROPERTIES
     AUTOMOC ON
     OUTPUT_NAME qbrackenfold_tst
@@ -53,10 +58,5 @@ function(brackenfold_qt_plugin version)
     "Where the Qt ${version} plug-in is installed: under the install prefix, unless absolute")
   install(TARGETS ${target} LIBRARY DESTINATION ${BRACKENFOLD_QT${version}_PLUGINDIR}
           COMPONENT qt${version})
-
-  # The handler alone, for the fuzz target.
-  add_library(qt${version}_tileset_handler STATIC ${source}/tileset_handler.cpp)
-  target_link_libraries(qt${version}_tileset_handler PUBLIC Qt${version}::Gui brackenfold_core)
-  target_include_directories(qt${version}_tileset_handler PUBLIC ${source})
   set(BRACKENFOLD_QT${version}_PLUGIN ON PARENT_SCOPE)
 endfunction()

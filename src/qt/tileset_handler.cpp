@@ -7,6 +7,7 @@
 #include <new>
 #include <string>
 
+#include "format_names.h"
 #include "strip_stream.h"
 
 Q_LOGGING_CATEGORY(lcBrackenfoldTileset, "brackenfold.tileset", QtWarningMsg)
@@ -27,13 +28,13 @@ QImage allocatePicture(const tst::PictureGeometry& g) {
 
 }  // namespace
 
-std::optional<tst::PictureGeometry> TilesetHandler::peekGeometry(QString* problem) const {
-  QIODevice* source = device();
-  if (source == nullptr) {
+std::optional<tst::PictureGeometry> TilesetHandler::peekGeometry(QIODevice* device,
+                                                                 QString* problem) {
+  if (device == nullptr) {
     if (problem != nullptr) *problem = QStringLiteral("no device to read from");
     return std::nullopt;
   }
-  const QByteArray header = source->peek(static_cast<qint64>(tst::kHeaderSize));
+  const QByteArray header = device->peek(static_cast<qint64>(tst::kHeaderSize));
   std::string why;
   const std::optional<tst::PictureGeometry> geometry = tst::describeTileset(
       reinterpret_cast<const uint8_t*>(header.constData()), static_cast<std::size_t>(header.size()),
@@ -43,22 +44,18 @@ std::optional<tst::PictureGeometry> TilesetHandler::peekGeometry(QString* proble
 }
 
 bool TilesetHandler::canRead(QIODevice* device) {
-  if (device == nullptr) return false;
-  const QByteArray header = device->peek(static_cast<qint64>(tst::kHeaderSize));
-  return tst::describeTileset(reinterpret_cast<const uint8_t*>(header.constData()),
-                              static_cast<std::size_t>(header.size()))
-      .has_value();
+  return peekGeometry(device).has_value();
 }
 
 bool TilesetHandler::canRead() const {
   if (!canRead(device())) return false;
-  setFormat("tst");
+  setFormat(tst::kFileExtension);
   return true;
 }
 
 bool TilesetHandler::read(QImage* image) {
   QString problem;
-  const std::optional<tst::PictureGeometry> geometry = peekGeometry(&problem);
+  const std::optional<tst::PictureGeometry> geometry = peekGeometry(device(), &problem);
   if (!geometry) {
     qCWarning(lcBrackenfoldTileset, "Not a Brackenfold tileset: %s", qUtf8Printable(problem));
     return false;
@@ -108,7 +105,7 @@ bool TilesetHandler::supportsOption(ImageOption option) const {
 QVariant TilesetHandler::option(ImageOption option) const {
   if (option == ImageFormat) return QImage::Format_RGBA8888;
   if (option == Size) {
-    const std::optional<tst::PictureGeometry> geometry = peekGeometry();
+    const std::optional<tst::PictureGeometry> geometry = peekGeometry(device());
     if (geometry) return QSize(geometry->width, geometry->height);
   }
   return {};

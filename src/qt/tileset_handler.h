@@ -22,6 +22,8 @@ class TilesetHandler : public QImageIOHandler {
   QVariant option(ImageOption option) const override;
 
  private:
-  // The picture the device's header describes, peeked without consuming.
-  std::optional<tst::PictureGeometry> peekGeometry(QString* problem = nullptr) const;
+  // The picture the device's header describes, peeked without consuming;
+  // `problem` (when given) says why there is none.
+  static std::optional<tst::PictureGeometry> peekGeometry(QIODevice* device,
+                                                          QString* problem = nullptr);
 };

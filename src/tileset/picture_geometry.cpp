@@ -3,17 +3,28 @@
 namespace tst {
 namespace {
 
-// Why a parsed header lays out no picture, or "" when it does.
+// The first field that keeps a header from laying out a picture.
+enum class HeaderFault { kNone, kVersion, kTileType, kTileCount };
+
+HeaderFault faultOf(const TilesetHeader& header) {
+  if (header.version != kTilesetVersion) return HeaderFault::kVersion;
+  if (tileSizeForType(header.tileType) == 0) return HeaderFault::kTileType;
+  if (header.tileCount <= 0) return HeaderFault::kTileCount;
+  return HeaderFault::kNone;
+}
+
+// The fault in words, naming the field and its value.
 std::string problemOf(const TilesetHeader& header) {
-  if (header.version != kTilesetVersion) {
-    return "the version field is " + std::to_string(header.version) + ", not " +
-           std::to_string(kTilesetVersion);
-  }
-  if (tileSizeForType(header.tileType) == 0) {
-    return "the tile type is " + std::to_string(header.tileType) + ", not 1 to 6";
-  }
-  if (header.tileCount <= 0) {
-    return "the tile count is " + std::to_string(header.tileCount) + ", not 1 or more";
+  switch (faultOf(header)) {
+    case HeaderFault::kVersion:
+      return "the version field is " + std::to_string(header.version) + ", not " +
+             std::to_string(kTilesetVersion);
+    case HeaderFault::kTileType:
+      return "the tile type is " + std::to_string(header.tileType) + ", not 1 to 6";
+    case HeaderFault::kTileCount:
+      return "the tile count is " + std::to_string(header.tileCount) + ", not 1 or more";
+    case HeaderFault::kNone:
+      break;
   }
   return "";
 }
@@ -21,10 +32,8 @@ std::string problemOf(const TilesetHeader& header) {
 }  // namespace
 
 std::optional<PictureGeometry> describePicture(const TilesetHeader& header) {
+  if (faultOf(header) != HeaderFault::kNone) return std::nullopt;
   const int32_t tileSize = tileSizeForType(header.tileType);
-  if (header.version != kTilesetVersion || tileSize == 0 || header.tileCount <= 0) {
-    return std::nullopt;
-  }
   const int32_t count = header.tileCount;
   // Up to nine tiles sit in one row; past that the picture is 288 pixels wide
   // whatever the tile size, while the height still counts nine tiles a row.

@@ -102,8 +102,11 @@ int main(int argc, char** argv) {
   {
     // With the PNG itself on standard output, the per-file lines go to
     // standard error.
-    Reporter reporter(options.output == "-" ? stderr : stdout, !options.info, jobs.size(),
-                      totalPixels(jobs));
+    // Progress is for a person watching a terminal; only then are the
+    // inputs' headers read ahead for its total.
+    const bool progress = !options.info && isatty(STDERR_FILENO) != 0;
+    Reporter reporter(options.output == "-" ? stderr : stdout, progress, jobs.size(),
+                      progress ? totalPixels(jobs) : 0);
     const Converter converter(plugin->api(), label, settings, temporaries, reporter);
     allDone = runJobs(jobs, threads, converter, reporter);
     outputFailed = reporter.outputFailed(outputProblem);

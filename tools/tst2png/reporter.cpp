@@ -1,7 +1,5 @@
 #include "reporter.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -16,7 +14,7 @@ constexpr int64_t kLargePicture = 4'000'000;
 
 Reporter::Reporter(std::FILE* out, bool progress, std::size_t files, int64_t pixels)
     : out_(out),
-      progress_(progress && isatty(STDERR_FILENO) != 0 && (files > 1 || pixels >= kLargePicture)),
+      progress_(progress && (files > 1 || pixels >= kLargePicture)),
       files_(files),
       totalPixels_(pixels) {
   if (progress_) ticker_ = std::thread([this] { tick(); });

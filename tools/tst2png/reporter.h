@@ -23,8 +23,9 @@ struct Said {
 class Reporter {
  public:
   // `out` is where per-file lines go (standard output, or standard error
-  // when the PNG itself goes to standard output). Progress is shown when
-  // `progress` is set and standard error is a terminal.
+  // when the PNG itself goes to standard output). Progress, on standard
+  // error, is shown when `progress` is set (standard error is a terminal)
+  // for a batch, or for `pixels` enough to take a while.
   Reporter(std::FILE* out, bool progress, std::size_t files, int64_t pixels);
   ~Reporter();  // the progress line is cleared
   Reporter(const Reporter&) = delete;
