@@ -3,6 +3,7 @@
 // peer decoder (stb_image loading the same picture from an uncompressed PPM).
 #include <benchmark/benchmark.h>
 #include <stb_image.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -108,10 +109,23 @@ const std::string& tilesetFor(const benchmark::State& state) {
   return state.range(0) == 32 ? inputs().tileset32 : inputs().tileset16;
 }
 
+// A fresh picture's memory, mapped as the gdk-pixbuf loader maps its own
+// (zeroed by the system, huge pages offered), or null.
+uint8_t* mapPicture(std::size_t bytes) {
+  void* mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) return nullptr;
+  madvise(mapped, bytes, MADV_HUGEPAGE);
+  return static_cast<uint8_t*>(mapped);
+}
+
 // A host's full decode: Init, GetInfo, every line in ascending order, Exit.
+// With a second argument of 1 the host keeps the picture: each line goes
+// into memory fresh for every picture, as any front end that hands over a
+// whole picture (the gdk-pixbuf loader, the Qt plug-in) must fill.
 void BM_Decode(benchmark::State& state) {
   const host::EntryPoints& api = inputs().plugin->api();
   const std::string& path = tilesetFor(state);
+  const bool keep = state.range(1) != 0;
   std::vector<uint8_t> line(4 * 288);
   int64_t pixels = 0;
   for (auto _ : state) {
@@ -122,12 +136,20 @@ void BM_Decode(benchmark::State& state) {
       state.SkipWithError("the plug-in cannot read the benchmark's tileset");
       break;
     }
+    const std::size_t pictureBytes = static_cast<std::size_t>(bpl) * height;
+    uint8_t* picture = keep ? mapPicture(pictureBytes) : nullptr;
+    if (keep && picture == nullptr) {
+      state.SkipWithError("no memory for the picture");
+      break;
+    }
     for (int32_t y = 0; y < height; ++y) {
-      api.loadGetLine(handle, y, line.data());
-      benchmark::DoNotOptimize(line.data());
+      uint8_t* out = keep ? picture + static_cast<std::size_t>(y) * bpl : line.data();
+      api.loadGetLine(handle, y, out);
+      benchmark::DoNotOptimize(out);
     }
     benchmark::ClobberMemory();
     api.loadExit(handle);
+    if (keep) munmap(picture, pictureBytes);
     pixels += static_cast<int64_t>(width) * height;
   }
   state.SetItemsProcessed(pixels);
@@ -236,7 +258,12 @@ BENCHMARK(BM_PixbufLoaderDecode)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PixbufFromFile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 #endif
 
-BENCHMARK(BM_Decode)->Arg(32)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Decode)
+    ->Args({32, 0})
+    ->Args({16, 0})
+    ->Args({32, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_Floor)->Arg(32)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PeerStbImage)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -266,17 +293,22 @@ class RatioReporter : public benchmark::ConsoleReporter {
     };
     std::printf("\nRatios (median wall time; the peer decodes the 32-pixel picture):\n");
     for (const char* edge : {"32", "16"}) {
-      const double decode = time(std::string("BM_Decode/") + edge + "/real_time");
+      const double decode = time(std::string("BM_Decode/") + edge + "/0/real_time");
       const double floor = time(std::string("BM_Floor/") + edge + "/real_time");
       if (decode > 0 && floor > 0)
         std::printf("  %s-pixel tiles: decode/floor = %.2f\n", edge, decode / floor);
     }
-    const double decode = time("BM_Decode/32/real_time");
+    const double decode = time("BM_Decode/32/0/real_time");
+    const double kept = time("BM_Decode/32/1/real_time");
     const double peer = time("BM_PeerStbImage/real_time");
     if (decode > 0 && peer > 0) std::printf("  peer/decode = %.2f\n", peer / decode);
     const double loader = time("BM_PixbufLoaderDecode/real_time");
     if (decode > 0 && loader > 0)
       std::printf("  gdk-pixbuf loader decode / plug-in decode = %.2f\n", loader / decode);
+    if (kept > 0 && loader > 0) {
+      std::printf("  gdk-pixbuf loader decode / plug-in decode into a kept picture = %.2f\n",
+                  loader / kept);
+    }
     const double fromTileset = time("BM_PixbufFromFile/0/real_time");
     const double fromPng = time("BM_PixbufFromFile/1/real_time");
     if (fromTileset > 0 && fromPng > 0) {

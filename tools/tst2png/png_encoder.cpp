@@ -10,12 +10,13 @@ namespace tst2png {
 
 Compression compressionFor(ColourType type, int level) {
   // Measured on tile art, a few hundred tiles of it (scripts/compare.sh has
-  // the inputs). Palette pictures compress best unfiltered, and zlib's
-  // level 9 keeps them about 1% under ImageMagick's. Truecolour ones do best
+  // the inputs). Palette pictures compress best unfiltered; zlib's level 8
+  // keeps them under ImageMagick's at half the time of level 9, which saves
+  // under 1% more (level 7 is not always under). Truecolour ones do best
   // with the Sub filter alone: smaller than libpng's choice among all five
   // and as fast; past level 6 each 1% costs about half as much time again.
   Compression c{6, Z_DEFAULT_STRATEGY, PNG_FILTER_SUB};
-  if (type == ColourType::kPalette) c = {9, Z_DEFAULT_STRATEGY, PNG_FILTER_NONE};
+  if (type == ColourType::kPalette) c = {8, Z_DEFAULT_STRATEGY, PNG_FILTER_NONE};
   if (level >= 0) c.level = level;
   return c;
 }
