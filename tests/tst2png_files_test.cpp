@@ -77,26 +77,53 @@ TEST_F(Tst2png, DashIsStandardOutputButNeverATerminal) {
   EXPECT_NE(terminal.out.find("standard output is a terminal"), std::string::npos) << terminal.out;
 }
 
-TEST_F(Tst2png, AnInterruptionLeavesNoTemporaryFile) {
-  // The largest tileset takes long enough to convert to be caught mid-way.
-  Bytes largest = fixture::header(20, 32767, 1);
-  largest.resize(6 + 3 * 32 * 32 * static_cast<std::size_t>(32767), 77);
-  const std::string input = write("big.tst", largest);
-  for (int signal : {SIGINT, SIGTERM}) {
-    const int pid = fixture::startCommand(std::string(TST2PNG_PATH) + " --level 9 -o " +
-                                          path("big.png") + " " + input);
-    // Waits for the temporary file to appear, then interrupts.
+// Converting the largest tileset, which takes long enough to be caught
+// mid-way by a signal.
+class Tst2pngSignalled : public Tst2png {
+ protected:
+  // Starts it, the given signals ignored as it starts, and returns once its
+  // temporary file has appeared.
+  int startConvertingTheLargest(const std::string& ignoredSignals = "") {
+    if (input_.empty()) {
+      Bytes largest = fixture::header(20, 32767, 1);
+      largest.resize(6 + 3 * 32 * 32 * static_cast<std::size_t>(32767), 77);
+      input_ = write("big.tst", largest);
+    }
+    std::string command =
+        std::string(TST2PNG_PATH) + " --level 9 -o " + path("big.png") + " " + input_;
+    if (!ignoredSignals.empty())
+      command = "sh -c \"trap '' " + ignoredSignals + "; exec " + command + "\"";
+    const int pid = fixture::startCommand(command);
     bool started = false;
     for (int i = 0; i < 3000 && !started; ++i) {
       for (const std::string& name : files()) started = started || name.rfind(".tst2png-", 0) == 0;
       if (!started) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    ASSERT_TRUE(started) << "no temporary file appeared";
+    EXPECT_TRUE(started) << "no temporary file appeared";
+    return pid;
+  }
+
+  std::string input_;
+};
+
+TEST_F(Tst2pngSignalled, AnInterruptionLeavesNoTemporaryFile) {
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    const int pid = startConvertingTheLargest();
     kill(pid, signal);
     const int status = fixture::waitForExit(pid);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "status " << status;
     EXPECT_EQ(files(), (std::vector<std::string>{"big.tst"})) << "signal " << signal;
   }
+}
+
+TEST_F(Tst2pngSignalled, ASignalItWasStartedWithIgnoredStaysIgnored) {
+  // As under nohup, or in a script's background job.
+  const int pid = startConvertingTheLargest("HUP INT");
+  kill(pid, SIGHUP);
+  kill(pid, SIGINT);
+  const int status = fixture::waitForExit(pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  EXPECT_EQ(files(), (std::vector<std::string>{"big.png", "big.tst"}));
 }
 
 TEST_F(Tst2png, TakesOutputNamesOfAnyLength) {

@@ -18,12 +18,18 @@
 namespace tst2png {
 namespace {
 
+// The signals that would end the run. One the program was started with
+// ignored (nohup ignores SIGHUP, a script's background job SIGINT) stays
+// ignored: it is not taken, since a blocked signal is kept, not discarded,
+// and taking it would make it deadly.
 sigset_t takenSignals() {
   sigset_t set;
   sigemptyset(&set);
-  sigaddset(&set, SIGINT);
-  sigaddset(&set, SIGTERM);
-  sigaddset(&set, SIGHUP);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction current;
+    if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
+    sigaddset(&set, signal);
+  }
   return set;
 }
 

@@ -1,7 +1,8 @@
 // The temporary files a run is writing, removed whatever ends the run: an
-// error, or SIGINT, SIGTERM or SIGHUP. Those signals are taken by a thread
-// of this object's own, which removes every temporary file still open and
-// then lets the process die of the signal as it would have.
+// error, or SIGINT, SIGTERM or SIGHUP. Those signals (all but any the
+// program was started with ignored) are taken by a thread of this object's
+// own, which removes every temporary file still open and then lets the
+// process die of the signal as it would have.
 #pragma once
 
 #include <sys/types.h>
@@ -15,8 +16,8 @@ namespace tst2png {
 
 class TemporaryFiles {
  public:
-  // Blocks the three signals in the calling thread, and so in every thread
-  // it starts afterwards: construct it before any other thread.
+  // Blocks the signals it takes in the calling thread, and so in every
+  // thread it starts afterwards: construct it before any other thread.
   TemporaryFiles();
   ~TemporaryFiles();
   TemporaryFiles(const TemporaryFiles&) = delete;
