@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <optional>
 
-#include "picture_geometry.h"
+#include "header_check.h"
 
 extern "C" void fill_vtable(GdkPixbufModule* module);
 
@@ -72,7 +72,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   data += 2;
   size -= 2;
 
-  const std::optional<tst::PictureGeometry> geometry = tst::describeTileset(data, size);
+  const tst::HeaderCheck check = tst::checkHeader(data, size);
+  const std::optional<tst::PictureGeometry> geometry =
+      check.ok() ? std::optional<tst::PictureGeometry>(check.geometry) : std::nullopt;
   Watch watch{(flags & 1) != 0};
   // Very tall pictures only have their size asked: finishing one would
   // spend each run writing a hundred megabytes of key colour.

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <optional>
 
-#include "picture_geometry.h"
+#include "header_check.h"
 #include "tileset_handler.h"
 
 namespace {
@@ -34,7 +34,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-  const std::optional<tst::PictureGeometry> geometry = tst::describeTileset(data, size);
+  const tst::HeaderCheck check = tst::checkHeader(data, size);
+  const std::optional<tst::PictureGeometry> geometry =
+      check.ok() ? std::optional<tst::PictureGeometry>(check.geometry) : std::nullopt;
   const bool fits =
       geometry && static_cast<qint64>(geometry->height) * geometry->width * 4 <= kLimitMiB << 20;
 

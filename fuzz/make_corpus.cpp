@@ -6,38 +6,25 @@
 #include <string>
 #include <vector>
 
+#include "tileset_writer.h"
+
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using tilesets::Bytes;
+using tilesets::header;
 
-Bytes header(int16_t version, int16_t count, int16_t type) {
-  Bytes out;
-  for (int16_t v : {version, count, type}) {
-    out.push_back(static_cast<uint8_t>(v & 0xFF));
-    out.push_back(static_cast<uint8_t>((v >> 8) & 0xFF));
-  }
-  return out;
-}
-
-Bytes tileset(int16_t count, int16_t type, std::size_t tiles) {
-  const std::size_t edge = type % 2 == 1 ? 32 : 16;
-  Bytes out = header(20, count, type);
-  for (std::size_t i = 0; i < tiles * edge * edge; ++i) {
+Bytes tileset(int16_t count, int16_t type, int tiles) {
+  const int edge = tilesets::tileSizeOf(type);
+  return tilesets::draw(count, type, tiles, [edge](int t, int x, int y) {
     // Some pixels are the key colour, most are not.
-    const bool key = i % 5 == 0;
-    out.push_back(key ? 0 : static_cast<uint8_t>(i * 7));
-    out.push_back(key ? 1 : static_cast<uint8_t>(i >> 3));
-    out.push_back(key ? 2 : 200);
-  }
-  return out;
+    const std::size_t i = (static_cast<std::size_t>(t) * edge + x) * edge + y;
+    if (i % 5 == 0) return tilesets::Rgb{0, 1, 2};
+    return tilesets::Rgb{static_cast<uint8_t>(i * 7), static_cast<uint8_t>(i >> 3), 200};
+  });
 }
 
 bool save(const std::string& dir, const std::string& name, const Bytes& bytes) {
-  const std::string path = dir + "/" + name;
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return false;
-  const bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  return std::fclose(file) == 0 && ok;
+  return tilesets::save(dir + "/" + name, bytes);
 }
 
 }  // namespace

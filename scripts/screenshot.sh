@@ -12,9 +12,9 @@ ensure_packages cmake make g++ pkg-config libpng-dev libgdk-pixbuf-2.0-dev share
 
 build=build/demo
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target tst2png sample pixbuf_loader_cache mime_database \
+cmake --build "$build" -j"$(nproc)" --target tst2png pixbuf_loader_cache mime_database \
   >/dev/null
-"$build/bin/tst2png" --quiet -o docs/demo.png "$build/sample/demo.tst"
+"$build/bin/tst2png" --quiet -o docs/demo.png samples/demo.tst
 convert -size 288x64 pattern:checkerboard docs/demo.png -composite docs/demo-on-checkerboard.png
 
 # The build's loader cache and MIME database stand in for an installed copy.
@@ -33,7 +33,7 @@ xvfb-run -a -s "-screen 0 720x480x24" dbus-run-session -- bash -c '
   sleep 2
   import -window root "$2"
   kill "$viewer"
-' screenshot "$build/sample/demo.tst" "$shot" 2>/dev/null
+' screenshot samples/demo.tst "$shot" 2>/dev/null
 # The desktop around the window is black: cut it away.
 convert "$shot" -trim +repage docs/eog.png
 echo "The pictures are in $PWD/docs/"

@@ -28,7 +28,7 @@ echo "installed: ${names[*]}"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cp build/release/sample/demo.tst "$work/tiles.dat"  # found by content, not by name
+cp samples/demo.tst "$work/tiles.dat"  # found by content, not by name
 clean=(env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME="$work")
 fail() { echo "package stage: $*" >&2; exit 1; }
 

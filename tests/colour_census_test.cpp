@@ -10,8 +10,8 @@
 
 namespace {
 
-using tst2png::ColourCensus;
-using tst2png::ColourType;
+using pngwrite::ColourCensus;
+using pngwrite::ColourType;
 
 using Line = std::vector<uint8_t>;
 
@@ -82,8 +82,8 @@ TEST(ColourCensus, PutsTranslucentColoursFirstInThePalette) {
   ASSERT_EQ(census.colourType(), ColourType::kPalette);
   const std::vector<uint32_t>& colours = census.palette().colours();
   ASSERT_EQ(colours.size(), 5u);
-  EXPECT_EQ(colours[0], tst2png::packPixel(pixel(0, 1, 2, 0).data()));
-  EXPECT_EQ(colours[1], tst2png::packPixel(pixel(7, 7, 7, 90).data()));
+  EXPECT_EQ(colours[0], pngwrite::packPixel(pixel(0, 1, 2, 0).data()));
+  EXPECT_EQ(colours[1], pngwrite::packPixel(pixel(7, 7, 7, 90).data()));
   // Every colour is still found at its new place.
   for (std::size_t i = 0; i < colours.size(); ++i) {
     EXPECT_EQ(census.palette().find(colours[i], false), static_cast<int>(i));

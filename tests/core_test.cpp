@@ -2,14 +2,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
+#include "decode_session.h"
+#include "header_check.h"
 #include "label_copy.h"
 #include "line_decoder.h"
 #include "picture_geometry.h"
 #include "strip_decoder.h"
-#include "strip_stream.h"
 #include "tileset_files.h"
 #include "tileset_header.h"
 
@@ -37,10 +39,15 @@ TEST(PictureGeometry, StripBytesAndOffsets) {
   const auto g = tst::describePicture({20, 10, 2});
   ASSERT_TRUE(g.has_value());
   EXPECT_EQ(g->stripBytes, 288 * 16 * 3);
-  EXPECT_EQ(tst::stripFileOffset(0, g->stripBytes), 6);
-  EXPECT_EQ(tst::stripFileOffset(1, g->stripBytes), 6 + 13824);
-  // Far-off lines stay exact in 64 bits.
-  EXPECT_EQ(tst::stripFileOffset(134217727, 27648), 6 + 134217727LL * 27648);
+  EXPECT_EQ(g->stripOffset(0), 6);
+  EXPECT_EQ(g->stripOffset(1), 6 + 13824);
+  // What an input holds of each strip: all, part, or none.
+  EXPECT_EQ(g->stripBytesHeld(0, 6 + 13824 + 5), 13824u);
+  EXPECT_EQ(g->stripBytesHeld(1, 6 + 13824 + 5), 5u);
+  EXPECT_EQ(g->stripBytesHeld(2, 6 + 13824 + 5), 0u);
+  // Far-off strips of the largest picture stay exact in 64 bits.
+  const auto largest = tst::describePicture({20, 32767, 1});
+  EXPECT_EQ(largest->stripOffset(3640), 6 + 3640LL * 27648);
 }
 
 TEST(LineDecoder, PicksColumnsOutOfColumnMajorTiles) {
@@ -117,61 +124,110 @@ TEST(StripDecoder, KeyFillOfADecodedStripKeepsTheGapsBetweenLines) {
 
 namespace {
 
-TEST(DescribeTileset, SaysWhichFieldIsWrong) {
+TEST(HeaderCheck, NamesTheFaultAndSaysWhichFieldIsWrong) {
   struct Case {
     fixture::Bytes bytes;
-    const char* problem;
+    tst::HeaderFault fault;
+    const char* sentence;
   };
   const Case cases[] = {
+      {{},
+       tst::HeaderFault::kTooShort,
+       "the file holds 0 bytes, fewer than the 6 of a tileset header"},
       {{0x14, 0x00, 0x01, 0x00, 0x01},
+       tst::HeaderFault::kTooShort,
        "the file holds 5 bytes, fewer than the 6 of a tileset header"},
-      {fixture::header(19, 1, 1), "the version field is 19, not 20"},
-      {fixture::header(20, 1, 7), "the tile type is 7, not 1 to 6"},
-      {fixture::header(20, 1, 0), "the tile type is 0, not 1 to 6"},
-      {fixture::header(20, 0, 2), "the tile count is 0, not 1 or more"},
-      {fixture::header(20, -3, 2), "the tile count is -3, not 1 or more"},
+      {fixture::header(19, 1, 1), tst::HeaderFault::kVersion, "the version field is 19, not 20"},
+      {fixture::header(19, 0, 9), tst::HeaderFault::kVersion, "the version field is 19, not 20"},
+      {fixture::header(20, 1, 7), tst::HeaderFault::kTileType, "the tile type is 7, not 1 to 6"},
+      {fixture::header(20, 0, 0), tst::HeaderFault::kTileType, "the tile type is 0, not 1 to 6"},
+      {fixture::header(20, 0, 2), tst::HeaderFault::kTileCount,
+       "the tile count is 0, not 1 or more"},
+      {fixture::header(20, -3, 2), tst::HeaderFault::kTileCount,
+       "the tile count is -3, not 1 or more"},
   };
   for (const Case& c : cases) {
-    std::string problem;
-    EXPECT_FALSE(tst::describeTileset(c.bytes.data(), c.bytes.size(), &problem).has_value());
-    EXPECT_EQ(problem, c.problem);
-    EXPECT_FALSE(tst::describeTileset(c.bytes.data(), c.bytes.size()).has_value());
+    const tst::HeaderCheck check = tst::checkHeader(c.bytes.data(), c.bytes.size());
+    EXPECT_FALSE(check.ok()) << c.sentence;
+    EXPECT_EQ(check.fault, c.fault) << c.sentence;
+    EXPECT_EQ(tst::faultSentence(check), c.sentence);
+    EXPECT_EQ(tst::notATileset(check), std::string("not a Brackenfold tileset: ") + c.sentence);
   }
   const fixture::Bytes good = fixture::header(20, 19, 2);
-  std::string untouched = "none";
-  const auto geometry = tst::describeTileset(good.data(), good.size(), &untouched);
-  ASSERT_TRUE(geometry.has_value());
-  EXPECT_EQ(untouched, "none");
-  EXPECT_EQ(geometry->width, 288);
-  EXPECT_EQ(geometry->height, 48);
-  EXPECT_EQ(geometry->strips(), 3);
+  const tst::HeaderCheck check = tst::checkHeader(good.data(), good.size());
+  ASSERT_TRUE(check.ok());
+  EXPECT_EQ(tst::faultSentence(check), "");
+  EXPECT_EQ(check.geometry.width, 288);
+  EXPECT_EQ(check.geometry.height, 48);
+  EXPECT_EQ(check.geometry.strips(), 3);
+  EXPECT_EQ(check.geometry.tileCount, 19);
 }
 
-// A whole picture decoded through a StripStream fed in pieces of `chunk`
-// bytes, every line `stride` bytes apart, as front ends that stream do.
-std::vector<uint8_t> streamPicture(const fixture::Bytes& file, std::size_t chunk,
-                                   std::size_t stride) {
-  const auto geometry = tst::describeTileset(file.data(), file.size());
-  if (!geometry) return {};
-  std::vector<uint8_t> picture(stride * geometry->height, 0xEE);
-  tst::StripStream stream(*geometry);
-  for (std::size_t at = tst::kHeaderSize; at < file.size() && !stream.finished();) {
+// Hands a file over in pieces whose sizes follow `pieces` round and round,
+// then ends, or fails at `failAt` bytes, as a pipe or a socket might.
+class PiecewiseSource : public tst::ByteSource {
+ public:
+  PiecewiseSource(const fixture::Bytes& file, std::vector<std::size_t> pieces,
+                  std::size_t failAt = SIZE_MAX)
+      : file_(file), pieces_(std::move(pieces)), failAt_(failAt) {}
+  std::ptrdiff_t read(uint8_t* into, std::size_t size) override {
+    if (at_ >= failAt_) return -1;
+    std::size_t n = std::min({size, pieces_[turn_++ % pieces_.size()], file_.size() - at_});
+    n = std::min(n, failAt_ - at_);
+    std::memcpy(into, file_.data() + at_, n);
+    at_ += n;
+    return static_cast<std::ptrdiff_t>(n);
+  }
+  std::size_t taken() const { return at_; }
+
+ private:
+  const fixture::Bytes& file_;
+  std::vector<std::size_t> pieces_;
+  std::size_t failAt_;
+  std::size_t at_ = 0, turn_ = 0;
+};
+
+// A whole picture decoded by a session, every line `stride` bytes apart:
+// pushed in pieces of `chunk` bytes, or pulled (chunk 0) from a source that
+// hands over a few bytes at a time.
+std::vector<uint8_t> sessionPicture(const fixture::Bytes& file, std::size_t chunk,
+                                    std::size_t stride) {
+  tst::DecodeSession session;
+  std::vector<uint8_t> picture;
+  const auto decodeReadyStrips = [&] {
+    if (picture.empty()) picture.assign(stride * session.geometry().height, 0xEE);
+    while (session.stripReady())
+      session.decodeStripInto(&picture[stride * session.nextLine()], stride);
+  };
+  if (chunk == 0) {
+    PiecewiseSource source(file, {1, 5, 333, 7, 4093});
+    while (!session.finished()) {
+      EXPECT_TRUE(session.pull(source));
+      if (session.faulty()) return {};
+      decodeReadyStrips();
+    }
+    return picture;
+  }
+  for (std::size_t at = 0; at < file.size();) {
     const std::size_t piece = std::min(chunk, file.size() - at);
-    const std::size_t taken = stream.take(file.data() + at, piece);
+    const std::size_t taken = session.push(file.data() + at, piece);
     at += taken;
-    if (stream.stripGathered()) {
-      stream.decodeInto(&picture[stride * stream.nextLine()], stride);
-    } else if (taken < piece) {
-      ADD_FAILURE() << "took " << taken << " of " << piece << " bytes mid-strip";
+    if (session.faulty()) return {};
+    if (session.headerChecked()) decodeReadyStrips();
+    if (taken == 0 && !session.finished()) {
+      ADD_FAILURE() << "took nothing mid-picture at byte " << at;
       return {};
     }
+    if (session.finished()) break;
   }
   // The file ended: the rest shows as the plug-in shows a short file.
-  while (!stream.finished()) stream.decodeInto(&picture[stride * stream.nextLine()], stride);
+  session.endInput();
+  if (session.faulty()) return {};
+  decodeReadyStrips();
   return picture;
 }
 
-TEST(StripStream, AnyChunkingGivesThePictureTheFileLayoutDefines) {
+TEST(DecodeSession, AnyPiecesGiveThePictureTheFileLayoutDefines) {
   struct Case {
     const char* what;
     fixture::Bytes file;
@@ -185,44 +241,92 @@ TEST(StripStream, AnyChunkingGivesThePictureTheFileLayoutDefines) {
       {"nineteen tiles", fixture::tileset(19, 1)}, {"cut inside a pixel", cutInPixel},
       {"header only", fixture::tileset(12, 2, 0)}, {"more bytes than tiles", extra}};
   for (const Case& c : cases) {
-    const auto g = tst::describeTileset(c.file.data(), c.file.size());
-    ASSERT_TRUE(g.has_value()) << c.what;
-    const std::size_t stride = g->lineBytes() + 8;
-    for (std::size_t chunk : {std::size_t{1}, std::size_t{7}, std::size_t{4093}, c.file.size()}) {
-      const std::vector<uint8_t> picture = streamPicture(c.file, chunk, stride);
-      ASSERT_EQ(picture.size(), stride * g->height) << c.what;
-      for (int y = 0; y < g->height; ++y) {
-        for (int x = 0; x < g->width; ++x) {
+    const tst::PictureGeometry g = tst::checkHeader(c.file.data(), c.file.size()).geometry;
+    const std::size_t stride = g.lineBytes() + 8;
+    for (std::size_t chunk :
+         {std::size_t{0}, std::size_t{1}, std::size_t{7}, std::size_t{4093}, c.file.size()}) {
+      const std::vector<uint8_t> picture = sessionPicture(c.file, chunk, stride);
+      ASSERT_EQ(picture.size(), stride * g.height) << c.what << ", chunks of " << chunk;
+      for (int y = 0; y < g.height; ++y) {
+        for (int x = 0; x < g.width; ++x) {
           const uint8_t* p = &picture[stride * y + 4 * x];
           ASSERT_EQ((fixture::Pixel{p[0], p[1], p[2], p[3]}),
-                    fixture::expectedPixel(c.file, g->width, g->tileSize, x, y))
+                    fixture::expectedPixel(c.file, g.width, g.tileSize, x, y))
               << c.what << ", chunks of " << chunk << ", pixel " << x << "," << y;
         }
         // The gap between lines belongs to the caller.
-        for (std::size_t k = g->lineBytes(); k < stride; ++k)
+        for (std::size_t k = g.lineBytes(); k < stride; ++k)
           ASSERT_EQ(picture[stride * y + k], 0xEE) << c.what;
       }
     }
   }
 }
 
-TEST(StripStream, ReadingStraightIntoTheStripCountsOnlyWhatFits) {
-  const fixture::Bytes file = fixture::tileset(2, 2);
-  const auto g = tst::describeTileset(file.data(), file.size());
-  ASSERT_TRUE(g.has_value());
-  tst::StripStream stream(*g);
-  ASSERT_EQ(stream.roomLeft(), static_cast<std::size_t>(g->stripBytes));
-  std::memcpy(stream.room(), file.data() + 6, 100);
-  stream.advance(100);
-  EXPECT_EQ(stream.roomLeft(), static_cast<std::size_t>(g->stripBytes) - 100);
-  stream.advance(1u << 20);  // more than there is room for
-  EXPECT_TRUE(stream.stripGathered());
-  std::vector<uint8_t> lines(g->lineBytes() * g->tileSize);
-  stream.decodeInto(lines.data(), g->lineBytes());
-  EXPECT_TRUE(stream.finished());
-  EXPECT_EQ(stream.nextLine(), g->height);
-  EXPECT_EQ(stream.roomLeft(), 0u);
-  EXPECT_EQ(stream.take(file.data(), file.size()), 0u);
+TEST(DecodeSession, TheHeaderIsGatheredAcrossPiecesAndCutShortByTheEnd) {
+  const fixture::Bytes file = fixture::header(19, 4, 1);
+  tst::DecodeSession faulty;
+  for (std::size_t at = 0; at < file.size(); ++at) {
+    EXPECT_FALSE(faulty.headerChecked());
+    EXPECT_EQ(faulty.push(&file[at], 1), 1u);
+  }
+  ASSERT_TRUE(faulty.faulty());
+  EXPECT_EQ(faulty.header().fault, tst::HeaderFault::kVersion);
+  EXPECT_EQ(faulty.push(file.data(), file.size()), 0u) << "a faulty input takes no more";
+
+  tst::DecodeSession cut;
+  EXPECT_EQ(cut.push(file.data(), 2), 2u);
+  cut.endInput();
+  ASSERT_TRUE(cut.faulty());
+  EXPECT_EQ(tst::faultSentence(cut.header()),
+            "the file holds 2 bytes, fewer than the 6 of a tileset header");
+
+  // Pulled, the header alone is read first, whatever the source could give.
+  const fixture::Bytes good = fixture::tileset(3, 2);
+  PiecewiseSource source(good, {1, 100000});
+  tst::DecodeSession pulled;
+  ASSERT_TRUE(pulled.pull(source));
+  EXPECT_TRUE(pulled.headerChecked() && !pulled.faulty());
+  EXPECT_EQ(source.taken(), tst::kHeaderSize);
+  EXPECT_FALSE(pulled.stripReady());
+}
+
+TEST(DecodeSession, OnlyASourcesErrorFailsThePicture) {
+  const fixture::Bytes file = fixture::tileset(19, 1);
+  for (std::size_t failAt : {std::size_t{3}, std::size_t{6}, std::size_t{5000}}) {
+    PiecewiseSource source(file, {4096}, failAt);
+    tst::DecodeSession session;
+    bool ok = true;
+    while (ok && !session.finished() && !session.faulty()) {
+      ok = session.pull(source);
+      if (ok && session.stripReady()) session.decodeStrip();
+    }
+    EXPECT_FALSE(ok) << "failing at byte " << failAt;
+    EXPECT_FALSE(session.inputEnded()) << "an error is not the end of the input";
+  }
+}
+
+TEST(DecodeSession, OwnLinesAreOneStripAtATime) {
+  const fixture::Bytes file = fixture::tileset(10, 2, 12);
+  const tst::PictureGeometry g = tst::checkHeader(file.data(), file.size()).geometry;
+  tst::DecodeSession session(true);
+  EXPECT_EQ(session.push(file.data(), file.size()), tst::kHeaderSize);
+  EXPECT_EQ(session.decodeStrip(), nullptr) << "no strip is ready yet";
+  session.push(file.data() + 6, file.size() - 6);
+  session.endInput();
+  for (int strip = 0; strip < g.strips(); ++strip) {
+    const int32_t first = session.nextLine();
+    const uint8_t* lines = session.decodeStrip();
+    ASSERT_NE(lines, nullptr);
+    for (int row = 0; row < g.tileSize; ++row) {
+      for (int x = 0; x < g.width; ++x) {
+        const uint8_t* p = lines + row * g.lineBytes() + 4 * x;
+        ASSERT_EQ((fixture::Pixel{p[0], p[1], p[2], p[3]}),
+                  fixture::expectedPixel(file, g.width, g.tileSize, x, first + row));
+      }
+    }
+  }
+  EXPECT_TRUE(session.finished());
+  EXPECT_EQ(session.decodeStrip(), nullptr);
 }
 
 }  // namespace

@@ -170,9 +170,13 @@ TEST(ThumbnailSize, KeepsTheShapeAndNeverGrows) {
 TEST(AreaScaler, SplitsASourcePixelBetweenTwoScaledOnes) {
   // Three pixels into two: the middle one counts half to each side.
   const uint8_t line[] = {90, 0, 0, 255, 30, 0, 0, 255, 60, 0, 0, 255};
-  thumb::AreaScaler scaler({3, 1}, {2, 1});
-  scaler.addLine(line);
-  EXPECT_EQ(scaler.picture(), (std::vector<uint8_t>{70, 0, 0, 255, 50, 0, 0, 255}));
+  std::vector<uint8_t> scaled;
+  thumb::AreaScaler scaler({3, 1}, {2, 1}, [&scaled](const uint8_t* rgba) {
+    scaled.assign(rgba, rgba + 8);
+    return true;
+  });
+  EXPECT_TRUE(scaler.addLine(line));
+  EXPECT_EQ(scaled, (std::vector<uint8_t>{70, 0, 0, 255, 50, 0, 0, 255}));
 }
 
 }  // namespace

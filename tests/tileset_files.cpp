@@ -6,44 +6,29 @@
 #include <random>
 #include <stdexcept>
 
+#include "tileset_writer.h"
+
 namespace fixture {
 
 Bytes header(int16_t version, int16_t tileCount, int16_t tileType) {
-  Bytes out;
-  for (int16_t value : {version, tileCount, tileType}) {
-    const auto bits = static_cast<uint16_t>(value);
-    out.push_back(static_cast<uint8_t>(bits & 0xFF));
-    out.push_back(static_cast<uint8_t>(bits >> 8));
-  }
-  return out;
+  return tilesets::header(version, tileCount, tileType);
 }
 
 int tileSizeOf(int16_t tileType) {
-  return tileType % 2 == 1 ? 32 : 16;
+  return tilesets::tileSizeOf(tileType);
 }
 
 std::size_t pixelOffset(int tileSize, int tile, int x, int y) {
-  return 6 + 3 * (static_cast<std::size_t>(tile) * tileSize * tileSize +
-                  static_cast<std::size_t>(x) * tileSize + y);
+  return tilesets::pixelOffset(tileSize, tile, x, y);
 }
 
 Bytes tileset(int16_t tileCount, int16_t tileType, int tilesStored, int seed) {
-  const int size = tileSizeOf(tileType);
   const int stored = tilesStored < 0 ? tileCount : tilesStored;
-  Bytes out = header(20, tileCount, tileType);
-  out.resize(6 + 3 * static_cast<std::size_t>(stored) * size * size);
-  for (int t = 0; t < stored; ++t) {
-    for (int x = 0; x < size; ++x) {
-      for (int y = 0; y < size; ++y) {
-        const std::size_t at = pixelOffset(size, t, x, y);
-        // The middle byte is at least 40, so no pixel is the key colour.
-        out[at] = static_cast<uint8_t>(t * 7 + seed + 3);
-        out[at + 1] = static_cast<uint8_t>(x + 40);
-        out[at + 2] = static_cast<uint8_t>(y + 80 + seed);
-      }
-    }
-  }
-  return out;
+  return tilesets::draw(tileCount, tileType, stored, [seed](int t, int x, int y) {
+    // The middle byte is at least 40, so no pixel is the key colour.
+    return tilesets::Rgb{static_cast<uint8_t>(t * 7 + seed + 3), static_cast<uint8_t>(x + 40),
+                         static_cast<uint8_t>(y + 80 + seed)};
+  });
 }
 
 Pixel expectedPixel(const Bytes& file, int width, int tileSize, int x, int line) {

@@ -113,7 +113,7 @@ TEST_F(Tst2png, ReportsEachFailingInputAndConvertsTheRest) {
   const std::string missing = path("missing.tst");
   const Outcome r = run(good1 + " " + bad + " " + missing + " " + good2);
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find(bad + ": not a tileset this plug-in reads: the version field is 19, not 20"),
+  EXPECT_NE(r.err.find(bad + ": not a Brackenfold tileset: the version field is 19, not 20"),
             std::string::npos)
       << r.err;
   EXPECT_NE(r.err.find(missing + ": cannot be opened: No such file or directory"),
@@ -147,7 +147,7 @@ TEST_F(Tst2png, ManyJobsGiveTheSameFilesAndMessagesAsOne) {
   };
   EXPECT_EQ(withFolder(four.out, path("four")), withFolder(one.out, path("one")));
   EXPECT_EQ(four.err, one.err);
-  EXPECT_NE(one.err.find("in7.tst: not a tileset"), std::string::npos) << one.err;
+  EXPECT_NE(one.err.find("in7.tst: not a Brackenfold tileset"), std::string::npos) << one.err;
   for (int i = 0; i < 24; ++i) {
     const std::string name = "in" + std::to_string(i) + ".png";
     EXPECT_EQ(fs::exists(path("one/" + name)), i != 7) << name;
@@ -163,7 +163,7 @@ TEST_F(Tst2png, QuietSaysNothingOfWhatWentWell) {
   const Outcome r = run("--quiet " + good + " " + bad);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_NE(r.err.find("bad.tst: not a tileset"), std::string::npos);
+  EXPECT_NE(r.err.find("bad.tst: not a Brackenfold tileset"), std::string::npos);
   EXPECT_TRUE(fs::exists(path("good.png")));
 }
 

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "tileset_writer.h"
+
 namespace {
 
 constexpr int kSize = 32;
@@ -176,32 +178,15 @@ int main(int argc, char** argv) {
   if (path == nullptr) return usage();
 
   // Version 20, type 1 (32-pixel tiles), then the tiles column by column.
-  std::vector<uint8_t> file = {
-      20, 0, static_cast<uint8_t>(tiles & 0xFF), static_cast<uint8_t>(tiles >> 8), 1, 0};
-  file.resize(6 + static_cast<std::size_t>(3) * tiles * kSize * kSize);
-  for (int t = 0; t < tiles; ++t) {
-    // The first fourteen are the sample itself; later ones vary them.
-    const int pattern = t % kTiles, variant = t / kTiles;
-    for (int x = 0; x < kSize; ++x) {
-      for (int y = 0; y < kSize; ++y) {
-        Rgb c = pixel(pattern, x, y, variant);
+  const tilesets::Bytes file =
+      tilesets::draw(static_cast<int16_t>(tiles), 1, tiles, [manyColours](int t, int x, int y) {
+        Rgb c = pixel(t % kTiles, x, y, t / kTiles);
         if (manyColours) c = tinted(c, t);
-        uint8_t* at = &file[6 + 3 * ((static_cast<std::size_t>(t) * kSize + x) * kSize + y)];
-        at[0] = static_cast<uint8_t>(c.r);
-        at[1] = static_cast<uint8_t>(c.g);
-        at[2] = static_cast<uint8_t>(c.b);
-      }
-    }
-  }
-  std::FILE* out = std::fopen(path, "wb");
-  if (out == nullptr) {
-    std::perror(path);
-    return 1;
-  }
-  const bool written = std::fwrite(file.data(), 1, file.size(), out) == file.size();
-  if (std::fclose(out) != 0 || !written) {
+        return tilesets::Rgb{static_cast<uint8_t>(c.r), static_cast<uint8_t>(c.g),
+                             static_cast<uint8_t>(c.b)};
+      });
+  if (!tilesets::save(path, file)) {
     std::fprintf(stderr, "make_sample: cannot write %s\n", path);
-    std::remove(path);
     return 1;
   }
   return 0;

@@ -6,9 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "picture_geometry.h"
+#include "decode_session.h"
 #include "pixel_memory.h"
-#include "strip_stream.h"
 
 namespace pixbuf {
 namespace {
@@ -40,10 +39,9 @@ class TilesetLoad {
   GdkPixbufModuleUpdatedFunc updatedFunc_;
   gpointer userData_;
 
-  uint8_t header_[tst::kHeaderSize] = {};
-  std::size_t headerBytes_ = 0;
+  tst::DecodeSession session_;
+  bool started_ = false;          // the header was acted on
   bool informationOnly_ = false;  // the caller asked for the size alone
-  std::optional<tst::StripStream> strips_;
   GdkPixbuf* picture_ = nullptr;
   guchar* pixels_ = nullptr;
   std::size_t stride_ = 0;
@@ -61,30 +59,27 @@ bool TilesetLoad::fail(GdkPixbufError code, std::string message, GError** error)
 
 bool TilesetLoad::take(const guchar* bytes, std::size_t size, GError** error) {
   if (!failure_.empty()) return fail(failureCode_, failure_, error);
-  if (informationOnly_) return true;
-  while (headerBytes_ < tst::kHeaderSize && size > 0) {
-    header_[headerBytes_++] = *bytes++;
-    --size;
-    if (headerBytes_ == tst::kHeaderSize && !startPicture(error)) return false;
-  }
-  if (!strips_) return true;
-  while (size > 0 && !strips_->finished()) {
-    const std::size_t taken = strips_->take(bytes, size);
+  for (;;) {
+    if (informationOnly_) return true;
+    const std::size_t taken = session_.push(bytes, size);
     bytes += taken;
     size -= taken;
-    if (strips_->stripGathered()) decodeNextStrip();
+    if (session_.headerChecked() && !started_ && !startPicture(error)) return false;
+    if (session_.stripReady()) {
+      decodeNextStrip();
+    } else if (size == 0 || taken == 0) {
+      return true;  // all taken, or the picture is whole and the rest is never shown
+    }
   }
-  return true;
 }
 
 bool TilesetLoad::startPicture(GError** error) {
-  std::string problem;
-  const std::optional<tst::PictureGeometry> geometry =
-      tst::describeTileset(header_, headerBytes_, &problem);
-  if (!geometry) {
-    return fail(GDK_PIXBUF_ERROR_CORRUPT_IMAGE, "Not a Brackenfold tileset: " + problem, error);
+  started_ = true;
+  if (session_.faulty()) {
+    return fail(GDK_PIXBUF_ERROR_CORRUPT_IMAGE, tst::notATileset(session_.header()), error);
   }
-  int width = geometry->width, height = geometry->height;
+  const tst::PictureGeometry& g = session_.geometry();
+  int width = g.width, height = g.height;
   if (sizeFunc_ != nullptr) {
     sizeFunc_(&width, &height, userData_);
     // A requested size of nothing means the caller wanted the size alone.
@@ -95,29 +90,28 @@ bool TilesetLoad::startPicture(GError** error) {
   }
   // Any other requested size is gdk-pixbuf's to scale to: the picture is
   // made at its own size, as the plug-in shows it.
-  strips_.emplace(*geometry);
-  stride_ = geometry->lineBytes();
+  stride_ = g.lineBytes();
   // Zeroed, so that lines not yet decoded show transparent, not stale memory.
-  const PixelMemory memory = allocatePixels(static_cast<gsize>(geometry->height) * stride_);
+  const PixelMemory memory = allocatePixels(static_cast<gsize>(g.height) * stride_);
   pixels_ = memory.pixels;
   if (pixels_ == nullptr) {
     return fail(GDK_PIXBUF_ERROR_INSUFFICIENT_MEMORY,
-                "Not enough memory for a " + std::to_string(geometry->width) + " x " +
-                    std::to_string(geometry->height) + " tileset picture",
+                "Not enough memory for a " + std::to_string(g.width) + " x " +
+                    std::to_string(g.height) + " tileset picture",
                 error);
   }
-  picture_ = gdk_pixbuf_new_from_data(pixels_, GDK_COLORSPACE_RGB, TRUE, 8, geometry->width,
-                                      geometry->height, static_cast<int>(stride_), memory.release,
-                                      memory.releaseData);
+  picture_ =
+      gdk_pixbuf_new_from_data(pixels_, GDK_COLORSPACE_RGB, TRUE, 8, g.width, g.height,
+                               static_cast<int>(stride_), memory.release, memory.releaseData);
   if (preparedFunc_ != nullptr) preparedFunc_(picture_, nullptr, userData_);
   return true;
 }
 
 void TilesetLoad::decodeNextStrip() {
-  const int32_t firstLine = strips_->nextLine();
-  strips_->decodeInto(pixels_ + static_cast<std::size_t>(firstLine) * stride_, stride_);
+  const int32_t firstLine = session_.nextLine();
+  session_.decodeStripInto(pixels_ + static_cast<std::size_t>(firstLine) * stride_, stride_);
   if (updatedFunc_ != nullptr) {
-    const tst::PictureGeometry& g = strips_->geometry();
+    const tst::PictureGeometry& g = session_.geometry();
     updatedFunc_(picture_, 0, firstLine, g.width, g.tileSize, userData_);
   }
 }
@@ -125,13 +119,11 @@ void TilesetLoad::decodeNextStrip() {
 bool TilesetLoad::finish(GError** error) {
   if (!failure_.empty()) return fail(failureCode_, failure_, error);
   if (informationOnly_) return true;
-  if (headerBytes_ < tst::kHeaderSize) {
-    std::string problem;
-    tst::describeTileset(header_, headerBytes_, &problem);
-    return fail(GDK_PIXBUF_ERROR_CORRUPT_IMAGE, "Not a Brackenfold tileset: " + problem, error);
-  }
   // The file ended: the strips it did not complete show what it holds.
-  while (!strips_->finished()) decodeNextStrip();
+  session_.endInput();
+  if (!started_ && !startPicture(error)) return false;
+  if (informationOnly_) return true;
+  while (session_.stripReady()) decodeNextStrip();
   return true;
 }
 

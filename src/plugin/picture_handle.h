@@ -2,28 +2,23 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
+#include <optional>
 
 #include "brackenfold_tst.h"
-#include "file_stream.h"
-#include "strip_decoder.h"
+#include "input_file.h"
+#include "strip_buffer.h"
 
 struct PictureHandle {
-  zor::FileStream file;  // the file being read or written
-  int32_t width = 0;     // picture width in pixels
-  // One block, reader only: the raw bytes of one strip (one picture row of
-  // tiles) as read from the file, then the same strip decoded into
-  // tileSize picture lines of width four-byte pixels.
-  std::unique_ptr<uint8_t[]> strip;
-  uint8_t* decoded = nullptr;  // the decoded lines, inside `strip`
-  int64_t stripBytes = 0;      // raw length of one strip; 0 until described
-  int64_t stripOffset = -1;    // file offset of the strip in `strip`; -1 when none
-  int64_t fileSize = 0;        // length of the file as measured when described
-  int32_t tileSize = 0;        // 32 or 16; 0 until a tile type has selected one
-  // Chosen when the handle is described, so the processor is asked once.
-  tst::DecodePath decodePath = tst::DecodePath::kPortable;
+  files::FileStream file;  // the file being read or written
+  int32_t width = 0;       // the writer's width argument
+  // Reader only, from a successful GetInfo on: the picture's geometry and
+  // the one strip (one picture row of tiles) held, raw and decoded.
+  std::optional<tst::StripBuffer> strip;
+  int64_t stripOffset = -1;  // file offset of the strip held; -1 when none
+  int64_t fileSize = 0;      // length of the file as measured when described
 
-  bool described() const { return strip != nullptr && tileSize > 0; }
+  bool described() const { return strip.has_value(); }
+  const tst::PictureGeometry& geometry() const { return strip->geometry(); }
 };
 
 namespace zor {

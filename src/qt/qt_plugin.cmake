@@ -1,6 +1,6 @@
 # Builds the plug-in for Qt `version` in the calling folder, where it finds
 # that Qt (Qt 5 and Qt 6 cannot share a folder's scope), or says why not:
-# the target qt${version}_tileset_plugin, built into
+# the target qt${version}_tileset_plugin, when it exists, built into
 # ${PROJECT_BINARY_DIR}/qt${version}/plugins/imageformats/ and installed into
 # that Qt's plug-in folder under the install prefix.
 macro(brackenfold_qt_folder version debian_package)
@@ -11,9 +11,7 @@ macro(brackenfold_qt_folder version debian_package)
   else()
     message(STATUS "Qt ${version} image plug-in: skipped, Qt ${version} was not found "
                    "(apt-get install ${debian_package})")
-    set(BRACKENFOLD_QT${version}_PLUGIN OFF)
   endif()
-  set(BRACKENFOLD_QT${version}_PLUGIN ${BRACKENFOLD_QT${version}_PLUGIN} PARENT_SCOPE)
 endmacro()
 
 # Where Qt `version` keeps its plug-ins, relative to its own prefix.
@@ -37,7 +35,8 @@ function(brackenfold_qt_plugin version)
   set(target qt${version}_tileset_plugin)
   set(source ${PROJECT_SOURCE_DIR}/src/qt)
   # The handler, compiled once for the plug-in and for the fuzz target.
-  add_library(qt${version}_tileset_handler STATIC ${source}/tileset_handler.cpp)
+  add_library(qt${version}_tileset_handler STATIC ${source}/tileset_handler.cpp
+              ${source}/device_source.cpp)
   target_link_libraries(qt${version}_tileset_handler PUBLIC Qt${version}::Gui brackenfold_core)
   target_include_directories(qt${version}_tileset_handler PUBLIC ${source})
   set_target_properties(qt${version}_tileset_handler PROPERTIES
@@ -58,5 +57,4 @@ function(brackenfold_qt_plugin version)
     "Where the Qt ${version} plug-in is installed: under the install prefix, unless absolute")
   install(TARGETS ${target} LIBRARY DESTINATION ${BRACKENFOLD_QT${version}_PLUGINDIR}
           COMPONENT qt${version})
-  set(BRACKENFOLD_QT${version}_PLUGIN ON PARENT_SCOPE)
 endfunction()

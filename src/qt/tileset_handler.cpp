@@ -5,10 +5,10 @@
 #include <QSize>
 #include <QVariant>
 #include <new>
-#include <string>
 
+#include "decode_session.h"
+#include "device_source.h"
 #include "format_names.h"
-#include "strip_stream.h"
 
 Q_LOGGING_CATEGORY(lcBrackenfoldTileset, "brackenfold.tileset", QtWarningMsg)
 
@@ -28,23 +28,15 @@ QImage allocatePicture(const tst::PictureGeometry& g) {
 
 }  // namespace
 
-std::optional<tst::PictureGeometry> TilesetHandler::peekGeometry(QIODevice* device,
-                                                                 QString* problem) {
-  if (device == nullptr) {
-    if (problem != nullptr) *problem = QStringLiteral("no device to read from");
-    return std::nullopt;
-  }
-  const QByteArray header = device->peek(static_cast<qint64>(tst::kHeaderSize));
-  std::string why;
-  const std::optional<tst::PictureGeometry> geometry = tst::describeTileset(
-      reinterpret_cast<const uint8_t*>(header.constData()), static_cast<std::size_t>(header.size()),
-      problem != nullptr ? &why : nullptr);
-  if (problem != nullptr) *problem = QString::fromStdString(why);
-  return geometry;
+tst::HeaderCheck TilesetHandler::peekHeader(QIODevice* device) {
+  if (device == nullptr) return {};
+  const QByteArray header = DeviceSource::peek(device, static_cast<qint64>(tst::kHeaderSize));
+  return tst::checkHeader(reinterpret_cast<const uint8_t*>(header.constData()),
+                          static_cast<std::size_t>(header.size()));
 }
 
 bool TilesetHandler::canRead(QIODevice* device) {
-  return peekGeometry(device).has_value();
+  return peekHeader(device).ok();
 }
 
 bool TilesetHandler::canRead() const {
@@ -54,48 +46,42 @@ bool TilesetHandler::canRead() const {
 }
 
 bool TilesetHandler::read(QImage* image) {
-  QString problem;
-  const std::optional<tst::PictureGeometry> geometry = peekGeometry(device(), &problem);
-  if (!geometry) {
-    qCWarning(lcBrackenfoldTileset, "Not a Brackenfold tileset: %s", qUtf8Printable(problem));
+  if (device() == nullptr) {
+    qCWarning(lcBrackenfoldTileset, "No device to read a tileset from");
     return false;
   }
-  QImage picture = allocatePicture(*geometry);
-  if (picture.isNull()) {
-    qCWarning(lcBrackenfoldTileset,
-              "The %d x %d tileset picture is larger than memory or the image allocation limit "
-              "allows",
-              geometry->width, geometry->height);
+  DeviceSource source(device());
+  const auto cannotRead = [&source] {
+    qCWarning(lcBrackenfoldTileset, "Cannot read the tileset: %s", qUtf8Printable(source.error()));
     return false;
-  }
-  QIODevice* source = device();
-  source->skip(static_cast<qint64>(tst::kHeaderSize));
+  };
   try {
-    tst::StripStream strips(*geometry);
-    const std::size_t stride = static_cast<std::size_t>(picture.bytesPerLine());
-    bool ended = false;
-    while (!strips.finished()) {
-      // Straight into the strip being gathered, until it is whole or the
-      // device has no more: a file that ends early shows what it holds.
-      while (!ended && strips.roomLeft() > 0) {
-        const qint64 got = source->read(reinterpret_cast<char*>(strips.room()),
-                                        static_cast<qint64>(strips.roomLeft()));
-        if (got < 0) {
-          qCWarning(lcBrackenfoldTileset, "Cannot read the tileset: %s",
-                    qUtf8Printable(source->errorString()));
-          return false;
-        }
-        strips.advance(static_cast<std::size_t>(got));
-        ended = got == 0;
-      }
-      strips.decodeInto(picture.scanLine(strips.nextLine()), stride);
+    tst::DecodeSession session;
+    if (!session.pull(source)) return cannotRead();
+    if (session.faulty()) {
+      qCWarning(lcBrackenfoldTileset, "%s", tst::notATileset(session.header()).c_str());
+      return false;
     }
+    const tst::PictureGeometry& g = session.geometry();
+    QImage picture = allocatePicture(g);
+    if (picture.isNull()) {
+      qCWarning(lcBrackenfoldTileset,
+                "The %d x %d tileset picture is larger than memory or the image allocation limit "
+                "allows",
+                g.width, g.height);
+      return false;
+    }
+    const std::size_t stride = static_cast<std::size_t>(picture.bytesPerLine());
+    while (!session.finished()) {
+      if (!session.pull(source)) return cannotRead();
+      session.decodeStripInto(picture.scanLine(session.nextLine()), stride);
+    }
+    *image = picture;
+    return true;
   } catch (const std::bad_alloc&) {
     qCWarning(lcBrackenfoldTileset, "Not enough memory to read the tileset");
     return false;
   }
-  *image = picture;
-  return true;
 }
 
 bool TilesetHandler::supportsOption(ImageOption option) const {
@@ -105,8 +91,8 @@ bool TilesetHandler::supportsOption(ImageOption option) const {
 QVariant TilesetHandler::option(ImageOption option) const {
   if (option == ImageFormat) return QImage::Format_RGBA8888;
   if (option == Size) {
-    const std::optional<tst::PictureGeometry> geometry = peekGeometry(device());
-    if (geometry) return QSize(geometry->width, geometry->height);
+    const tst::HeaderCheck check = peekHeader(device());
+    if (check.ok()) return QSize(check.geometry.width, check.geometry.height);
   }
   return {};
 }

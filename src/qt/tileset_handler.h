@@ -4,9 +4,8 @@
 
 #include <QImageIOHandler>
 #include <QLoggingCategory>
-#include <optional>
 
-#include "picture_geometry.h"
+#include "header_check.h"
 
 Q_DECLARE_LOGGING_CATEGORY(lcBrackenfoldTileset)
 
@@ -22,8 +21,6 @@ class TilesetHandler : public QImageIOHandler {
   QVariant option(ImageOption option) const override;
 
  private:
-  // The picture the device's header describes, peeked without consuming;
-  // `problem` (when given) says why there is none.
-  static std::optional<tst::PictureGeometry> peekGeometry(QIODevice* device,
-                                                          QString* problem = nullptr);
+  // The check of the device's header, peeked without consuming it.
+  static tst::HeaderCheck peekHeader(QIODevice* device);
 };

@@ -14,13 +14,14 @@ Size thumbnailSize(Size picture, int32_t longest) {
   return {scaled(picture.width, picture.height), longest};
 }
 
-AreaScaler::AreaScaler(Size from, Size to)
+AreaScaler::AreaScaler(Size from, Size to, LineSink sink)
     : from_(from),
       to_(to),
+      sink_(std::move(sink)),
       shares_(static_cast<std::size_t>(from.width)),
       line_(static_cast<std::size_t>(to.width) * 4),
       sums_(static_cast<std::size_t>(to.width) * 4),
-      picture_(static_cast<std::size_t>(to.width) * to.height * 4) {
+      scaled_(static_cast<std::size_t>(to.width) * 4) {
   // Source column i spans [i * to.width, (i + 1) * to.width); scaled column
   // x spans [x * from.width, (x + 1) * from.width).
   for (int32_t i = 0; i < from.width; ++i) {
@@ -34,8 +35,8 @@ AreaScaler::AreaScaler(Size from, Size to)
   }
 }
 
-void AreaScaler::addLine(const uint8_t* rgba) {
-  if (sourceLine_ >= from_.height) return;
+bool AreaScaler::addLine(const uint8_t* rgba) {
+  if (sourceLine_ >= from_.height) return true;
   std::fill(line_.begin(), line_.end(), 0);
   for (int32_t i = 0; i < from_.width; ++i) {
     const uint8_t* p = rgba + 4 * static_cast<std::size_t>(i);
@@ -58,15 +59,16 @@ void AreaScaler::addLine(const uint8_t* rgba) {
     const int64_t overlap = std::min(end, lineEnd) - start;
     for (std::size_t k = 0; k < sums_.size(); ++k) sums_[k] += line_[k] * overlap;
     start += overlap;
-    if (start == lineEnd) emitLine();
+    if (start == lineEnd && !emitLine()) return false;
   }
   ++sourceLine_;
+  return true;
 }
 
-void AreaScaler::emitLine() {
+bool AreaScaler::emitLine() {
   // Each scaled pixel covers from.width * from.height units of area.
   const uint64_t area = static_cast<uint64_t>(from_.width) * from_.height;
-  uint8_t* out = &picture_[static_cast<std::size_t>(scaledLine_) * to_.width * 4];
+  uint8_t* out = scaled_.data();
   for (int32_t x = 0; x < to_.width; ++x) {
     const uint64_t* sum = &sums_[4 * static_cast<std::size_t>(x)];
     const uint64_t alphaSum = sum[3];
@@ -78,6 +80,7 @@ void AreaScaler::emitLine() {
   }
   std::fill(sums_.begin(), sums_.end(), 0);
   ++scaledLine_;
+  return sink_(out);
 }
 
 }  // namespace thumb

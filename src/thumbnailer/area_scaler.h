@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace thumb {
@@ -22,21 +23,23 @@ Size thumbnailSize(Size picture, int32_t longest);
 
 class AreaScaler {
  public:
+  // Takes each scaled line, to.width pixels of R, G, B, A, as soon as it is
+  // whole; false stops the scaling.
+  using LineSink = std::function<bool(const uint8_t* rgba)>;
+
   // Scales `from` down (or keeps its size) to `to`; each side of `to` is at
-  // most the same side of `from`.
-  AreaScaler(Size from, Size to);
+  // most the same side of `from`. Only one scaled line is ever held.
+  AreaScaler(Size from, Size to, LineSink sink);
 
-  // Adds the next source line: from.width pixels of R, G, B, A.
-  void addLine(const uint8_t* rgba);
-
-  // The scaled picture, to.width * 4 bytes a line; whole once every source
-  // line is added.
-  const std::vector<uint8_t>& picture() const { return picture_; }
+  // Adds the next source line: from.width pixels of R, G, B, A. False when
+  // the sink refused a line.
+  bool addLine(const uint8_t* rgba);
 
  private:
-  void emitLine();
+  bool emitLine();
 
   Size from_, to_;
+  LineSink sink_;
   // For each source column, the scaled columns it touches and by how much,
   // in units where a source pixel is to.width wide and a scaled one
   // from.width wide: integers, so the averages are exact.
@@ -45,11 +48,11 @@ class AreaScaler {
     uint32_t weight;
   };
   std::vector<std::vector<Share>> shares_;
-  std::vector<uint64_t> line_;  // the current source line spread over scaled columns
-  std::vector<uint64_t> sums_;  // the scaled line being gathered: alpha-weighted R, G, B, and A
+  std::vector<uint64_t> line_;   // the current source line spread over scaled columns
+  std::vector<uint64_t> sums_;   // the scaled line being gathered: alpha-weighted R, G, B, and A
+  std::vector<uint8_t> scaled_;  // the scaled line handed to the sink
   int32_t sourceLine_ = 0;
   int32_t scaledLine_ = 0;
-  std::vector<uint8_t> picture_;
 };
 
 }  // namespace thumb

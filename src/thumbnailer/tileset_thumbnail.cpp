@@ -1,67 +1,81 @@
 #include "tileset_thumbnail.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <memory>
-#include <optional>
+#include <sys/stat.h>
 
-#include "picture_geometry.h"
-#include "strip_stream.h"
+#include <memory>
+#include <new>
+
+#include "area_scaler.h"
+#include "decode_session.h"
+#include "file_identity.h"
+#include "input_file.h"
+#include "output_file.h"
+#include "png_encoder.h"
 
 namespace thumb {
 namespace {
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
+// The permissions a new output gets: what the user's umask leaves of 0666.
+mode_t newFileMode() {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return 0666 & ~mask;
+}
+
+bool scale(const std::string& input, const std::string& output, int32_t longest,
+           files::TemporaryFiles& temporaries, std::string& error) {
+  const auto about = [&error](const std::string& file, const std::string& reason) {
+    error = file + ": " + reason;
+    return false;
+  };
+  if (files::identify(output).sameFile(files::identify(input)))
+    return about(output, "the output is the input itself");
+
+  std::string why;
+  const files::FileStream file = files::openForReading(input.c_str(), &why);
+  if (file == nullptr) return about(input, why);
+  files::FileSource source(file.get());
+  tst::DecodeSession session(true);
+  if (!session.pull(source)) return about(input, source.error());
+  if (session.faulty()) return about(input, tst::notATileset(session.header()));
+
+  const tst::PictureGeometry& g = session.geometry();
+  const Size picture{g.width, g.height};
+  const Size thumbnail = thumbnailSize(picture, longest);
+  const std::unique_ptr<files::OutputFile> out =
+      files::OutputFile::open(output, newFileMode(), temporaries, why);
+  if (out == nullptr) return about(output, "cannot be written: " + why);
+  pngwrite::PngEncoder png;
+  const auto cannotWrite = [&] { return about(output, "cannot be written: " + png.error()); };
+  if (!png.beginRgba(out->stream(), static_cast<uint32_t>(thumbnail.width),
+                     static_cast<uint32_t>(thumbnail.height))) {
+    return cannotWrite();
+  }
+  AreaScaler scaler(picture, thumbnail,
+                    [&png](const uint8_t* line) { return png.writeLine(line); });
+  while (!session.finished()) {
+    if (!session.pull(source)) return about(input, source.error());
+    const uint8_t* lines = session.decodeStrip();
+    for (int32_t row = 0; row < g.tileSize; ++row) {
+      if (!scaler.addLine(lines + static_cast<std::size_t>(row) * g.lineBytes()))
+        return cannotWrite();
+    }
+  }
+  if (!png.finish()) return cannotWrite();
+  if (!out->finish(why)) return about(output, "cannot be written: " + why);
+  return true;
+}
 
 }  // namespace
 
-bool makeThumbnail(const std::string& path, int32_t longest, Thumbnail& out, std::string& error) {
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-  if (file == nullptr) {
-    error = std::strerror(errno);
+bool writeThumbnail(const std::string& input, const std::string& output, int32_t longest,
+                    files::TemporaryFiles& temporaries, std::string& error) {
+  try {
+    return scale(input, output, longest, temporaries, error);
+  } catch (const std::bad_alloc&) {
+    error = input + ": not enough memory to make its thumbnail";
     return false;
   }
-  uint8_t header[tst::kHeaderSize];
-  const std::size_t got = std::fread(header, 1, sizeof header, file.get());
-  if (got < sizeof header && std::ferror(file.get())) {
-    error = std::strerror(errno);
-    return false;
-  }
-  std::string problem;
-  const std::optional<tst::PictureGeometry> geometry = tst::describeTileset(header, got, &problem);
-  if (!geometry) {
-    error = "not a Brackenfold tileset: " + problem;
-    return false;
-  }
-
-  const Size picture{geometry->width, geometry->height};
-  out.size = thumbnailSize(picture, longest);
-  AreaScaler scaler(picture, out.size);
-  tst::StripStream strips(*geometry);
-  std::vector<uint8_t> lines(geometry->lineBytes() * static_cast<std::size_t>(geometry->tileSize));
-  bool ended = false;
-  while (!strips.finished()) {
-    // Straight into the strip being gathered, until it is whole or the file ends.
-    while (!ended && strips.roomLeft() > 0) {
-      const std::size_t read = std::fread(strips.room(), 1, strips.roomLeft(), file.get());
-      strips.advance(read);
-      if (read == 0) {
-        if (std::ferror(file.get())) {
-          error = std::strerror(errno);
-          return false;
-        }
-        ended = true;
-      }
-    }
-    strips.decodeInto(lines.data(), geometry->lineBytes());
-    for (int32_t row = 0; row < geometry->tileSize; ++row)
-      scaler.addLine(&lines[static_cast<std::size_t>(row) * geometry->lineBytes()]);
-  }
-  out.rgba = scaler.picture();
-  return true;
 }
 
 }  // namespace thumb

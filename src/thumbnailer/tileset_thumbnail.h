@@ -1,24 +1,21 @@
-// A tileset's thumbnail: the file decoded strip by strip through the core,
-// each strip's lines handed straight to the area scaler.
+// A tileset's thumbnail, written as a PNG: the input decoded strip by strip
+// through the core, each strip's lines scaled as they come and each scaled
+// line written as soon as it is whole, so memory stays one strip and one
+// scaled line whatever the sizes.
 #pragma once
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
-#include "area_scaler.h"
+#include "temporary_files.h"
 
 namespace thumb {
 
-struct Thumbnail {
-  Size size{0, 0};
-  std::vector<uint8_t> rgba;  // size.width * 4 bytes a line
-};
-
-// Reads the tileset at `path` and scales its picture so that its longer side
-// is at most `longest`. False, with `error` saying why, when the file cannot
-// be read or is not a tileset. A file that ends early is shown as the
-// plug-in shows it.
-bool makeThumbnail(const std::string& path, int32_t longest, Thumbnail& out, std::string& error);
+// Writes `output`, the thumbnail of the tileset `input` whose longer side is
+// at most `longest`. False, with `error` holding the whole message (naming
+// the file it is about), when the input cannot be read or is not a tileset,
+// or the output cannot be written; the output's target is then as it was.
+bool writeThumbnail(const std::string& input, const std::string& output, int32_t longest,
+                    files::TemporaryFiles& temporaries, std::string& error);
 
 }  // namespace thumb

@@ -1,0 +1,134 @@
+#include "temporary_files.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/eventfd.h>
+#include <sys/signalfd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace files {
+namespace {
+
+// The signals that would end the run. One the program was started with
+// ignored (nohup ignores SIGHUP, a script's background job SIGINT) stays
+// ignored: it is not taken, since a blocked signal is kept, not discarded,
+// and taking it would make it deadly.
+sigset_t takenSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction current;
+    if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
+    sigaddset(&set, signal);
+  }
+  return set;
+}
+
+}  // namespace
+
+TemporaryFiles::TemporaryFiles(std::string namePrefix) : namePrefix_(std::move(namePrefix)) {
+  const sigset_t set = takenSignals();
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  signals_ = signalfd(-1, &set, SFD_CLOEXEC);
+  stop_ = eventfd(0, EFD_CLOEXEC);
+  if (signals_ < 0 || stop_ < 0) {
+    // No watcher: the signals act as usual again, with no clean-up.
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    return;
+  }
+  watcher_ = std::thread([this] { watch(); });
+}
+
+TemporaryFiles::~TemporaryFiles() {
+  if (watcher_.joinable()) {
+    const uint64_t one = 1;
+    if (write(stop_, &one, sizeof one) == static_cast<ssize_t>(sizeof one)) {
+      watcher_.join();
+    } else {
+      watcher_.detach();
+    }
+  }
+  if (signals_ >= 0) close(signals_);
+  if (stop_ >= 0) close(stop_);
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (const std::string& path : paths_) unlink(path.c_str());
+}
+
+void TemporaryFiles::watch() {
+  pollfd waits[2] = {{signals_, POLLIN, 0}, {stop_, POLLIN, 0}};
+  for (;;) {
+    if (poll(waits, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    if ((waits[1].revents & POLLIN) != 0) return;
+    signalfd_siginfo info;
+    if ((waits[0].revents & POLLIN) == 0 ||
+        read(signals_, &info, sizeof info) != static_cast<ssize_t>(sizeof info)) {
+      continue;
+    }
+    {
+      // Held to the end: no temporary file is created or renamed after this.
+      mutex_.lock();
+      for (const std::string& path : paths_) unlink(path.c_str());
+    }
+    const int signal = static_cast<int>(info.ssi_signo);
+    ::signal(signal, SIG_DFL);
+    sigset_t one;
+    sigemptyset(&one);
+    sigaddset(&one, signal);
+    pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
+    raise(signal);
+    std::_Exit(128 + signal);  // only if the signal somehow did not end the process
+  }
+}
+
+int TemporaryFiles::create(const std::string& folder, mode_t mode, std::string& path,
+                           std::string& error) {
+  const std::string pattern = (folder.empty() ? std::string(".") : folder) + "/" + namePrefix_ + "XXXXXX";
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  std::lock_guard<std::mutex> lock(mutex_);
+  const int fd = mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) {
+    error = std::strerror(errno);
+    return -1;
+  }
+  if (fchmod(fd, mode) != 0) {
+    error = std::strerror(errno);
+    close(fd);
+    unlink(name.data());
+    return -1;
+  }
+  path = name.data();
+  paths_.insert(path);
+  return fd;
+}
+
+bool TemporaryFiles::commit(const std::string& path, const std::string& target,
+                            std::string& error) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (rename(path.c_str(), target.c_str()) != 0) {
+    error = std::strerror(errno);
+    return false;
+  }
+  paths_.erase(path);
+  return true;
+}
+
+void TemporaryFiles::discard(const std::string& path) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  unlink(path.c_str());
+  paths_.erase(path);
+}
+
+}  // namespace files

@@ -1,0 +1,50 @@
+// The temporary files a program is writing, removed whatever ends the run: an
+// error, or SIGINT, SIGTERM or SIGHUP. Those signals (all but any the
+// program was started with ignored) are taken by a thread of this object's
+// own, which removes every temporary file still open and then lets the
+// process die of the signal as it would have.
+#pragma once
+
+#include <sys/types.h>
+
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+
+namespace files {
+
+class TemporaryFiles {
+ public:
+  // Blocks the signals it takes in the calling thread, and so in every
+  // thread it starts afterwards: construct it before any other thread.
+  // Temporary files are named `namePrefix` and six random characters.
+  explicit TemporaryFiles(std::string namePrefix);
+  ~TemporaryFiles();
+  TemporaryFiles(const TemporaryFiles&) = delete;
+  TemporaryFiles& operator=(const TemporaryFiles&) = delete;
+
+  // Creates a new file, exclusively, under a short name in `folder` (so it
+  // fits beside an output of any name length, on the output's file system),
+  // with permissions `mode`. Returns its descriptor and sets `path`, or -1
+  // with `error` set.
+  int create(const std::string& folder, mode_t mode, std::string& path, std::string& error);
+
+  // Renames the temporary file over `target`; it is no longer ours to remove.
+  bool commit(const std::string& path, const std::string& target, std::string& error);
+
+  // Removes the temporary file.
+  void discard(const std::string& path);
+
+ private:
+  void watch();
+
+  const std::string namePrefix_;
+  std::mutex mutex_;
+  std::set<std::string> paths_;
+  int signals_ = -1;  // a signalfd for the signals taken
+  int stop_ = -1;     // an eventfd that ends the watch
+  std::thread watcher_;
+};
+
+}  // namespace files

@@ -1,0 +1,151 @@
+#include "conversion.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "colour_census.h"
+#include "input_file.h"
+#include "output_file.h"
+#include "png_encoder.h"
+
+namespace tst2png {
+namespace {
+
+using files::OutputFile;
+using pngwrite::ColourCensus;
+using pngwrite::ColourType;
+using pngwrite::PngEncoder;
+
+struct Picture {
+  int32_t type = 0, width = 0, height = 0, dpi = 0, bitsPerPixel = 0, bytesPerLine = 0,
+          hasColormap = 0;
+};
+
+// A reading handle, ended with the plug-in's Exit whatever happens.
+class ReadHandle {
+ public:
+  ReadHandle(const host::EntryPoints& api, const std::string& path)
+      : api_(api), handle_(api.loadInit(path.c_str())) {}
+  ~ReadHandle() {
+    if (handle_ != nullptr) api_.loadExit(handle_);
+  }
+  ReadHandle(const ReadHandle&) = delete;
+  ReadHandle& operator=(const ReadHandle&) = delete;
+  PictureHandle* get() const { return handle_; }
+
+ private:
+  const host::EntryPoints& api_;
+  PictureHandle* handle_;
+};
+
+Said failure(const std::string& input, const std::string& reason, bool& ok) {
+  ok = false;
+  return {"", "tst2png: " + input + ": " + reason + "\n"};
+}
+
+// The file's size now, or -1 when it cannot be told.
+int64_t sizeNow(const std::string& path) {
+  struct stat status;
+  return stat(path.c_str(), &status) == 0 ? static_cast<int64_t>(status.st_size) : -1;
+}
+
+std::string describe(const std::string& input, const std::string& label, const Picture& p) {
+  tst::HeaderCheck check;
+  std::string ignored;
+  const bool read = files::checkHeaderOf(input, check, ignored) && check.ok();
+  char text[512];
+  std::snprintf(text, sizeof text,
+                "%s\n  format: %s\n  width: %d\n  height: %d\n  bits per pixel: %d\n"
+                "  bytes per line: %d\n  tiles: %d\n",
+                input.c_str(), label.c_str(), p.width, p.height, p.bitsPerPixel, p.bytesPerLine,
+                read ? check.header.tileCount : 0);
+  return text;
+}
+
+}  // namespace
+
+Said Converter::run(const Job& job, bool& ok) const {
+  ok = true;
+  const std::string& input = job.input;
+  if (!job.refusal.empty()) return failure(input, job.refusal, ok);
+
+  ReadHandle handle(api_, input);
+  if (handle.get() == nullptr) {
+    // The plug-in answers only yes or no; the same open tells why.
+    std::string why = "the plug-in cannot open it";
+    files::openForReading(input.c_str(), &why);
+    return failure(input, "cannot be opened: " + why, ok);
+  }
+  const int64_t sizeAtStart = sizeNow(input);
+  Picture p;
+  char label[64];
+  if (api_.loadGetInfo(handle.get(), &p.type, &p.width, &p.height, &p.dpi, &p.bitsPerPixel,
+                       &p.bytesPerLine, &p.hasColormap, label, sizeof label - 1) != 1) {
+    tst::HeaderCheck check;
+    std::string why;
+    if (!files::checkHeaderOf(input, check, why)) return failure(input, why, ok);
+    return failure(input, check.ok() ? "the plug-in refuses it" : tst::notATileset(check), ok);
+  }
+  if (p.bitsPerPixel != 32 || p.width <= 0 || p.height <= 0 || p.bytesPerLine != 4 * p.width) {
+    return failure(input, "the plug-in describes a picture tst2png cannot write", ok);
+  }
+  if (settings_.info) return {describe(input, label_, p), ""};
+
+  // The output is checked before any work: a directory, say, fails at once.
+  const std::string shownOutput = job.output == "-" ? "standard output" : job.output;
+  std::string error;
+  const std::unique_ptr<OutputFile> output =
+      OutputFile::open(job.output, settings_.newFileMode, temporaries_, error);
+  if (output == nullptr) return failure(input, "cannot write " + shownOutput + ": " + error, ok);
+
+  std::vector<uint8_t> line(static_cast<std::size_t>(p.bytesPerLine));
+  const auto fetch = [&](int32_t y) { return api_.loadGetLine(handle.get(), y, line.data()) == 1; };
+  const auto refused = [&](int32_t y) {
+    const int64_t size = sizeNow(input);
+    if (sizeAtStart >= 0 && size >= 0 && size < sizeAtStart) {
+      return failure(input,
+                     "the file shrank from " + std::to_string(sizeAtStart) + " to " +
+                         std::to_string(size) + " bytes while it was read",
+                     ok);
+    }
+    return failure(input, "the plug-in refused line " + std::to_string(y), ok);
+  };
+
+  ColourCensus census;
+  for (int32_t y = 0; y < p.height; ++y) {
+    if (!fetch(y)) return refused(y);
+    census.addLine(line.data(), p.width);
+  }
+  if (census.colourType() == ColourType::kRgbKeyed && census.keyCandidateNeedsRecheck()) {
+    for (int32_t y = 0; y < census.linesBeforeKey(); ++y) {
+      if (!fetch(y)) return refused(y);
+      census.recheckLine(line.data(), p.width);
+    }
+  }
+
+  PngEncoder png;
+  const auto writeFailed = [&]() {
+    return failure(input, "cannot write " + shownOutput + ": " + png.error(), ok);
+  };
+  if (!png.begin(output->stream(), static_cast<uint32_t>(p.width), static_cast<uint32_t>(p.height),
+                 census, settings_.level)) {
+    return writeFailed();
+  }
+  for (int32_t y = 0; y < p.height; ++y) {
+    if (!fetch(y)) return refused(y);
+    if (!png.writeLine(line.data())) return writeFailed();
+    reporter_.addPixels(p.width);
+  }
+  if (!png.finish()) return writeFailed();
+  if (!output->finish(error))
+    return failure(input, "cannot write " + shownOutput + ": " + error, ok);
+  if (settings_.quiet) return {};
+  return {input + " -> " + shownOutput + " (" + std::to_string(p.width) + " x " +
+              std::to_string(p.height) + ")\n",
+          ""};
+}
+
+}  // namespace tst2png
