@@ -1,11 +1,14 @@
 // Stand-in plug-ins that misbehave in one chosen way, so that a host's
 // handling of each failure can be tested: built once per FAKE_* variant.
+#include <unistd.h>
+
 #include <cstring>
+#include <string>
 
 #include "brackenfold_tst.h"
 
 struct PictureHandle {
-  int unused;
+  std::string path;
 };
 
 extern "C" {
@@ -23,8 +26,8 @@ ZOR_API int32_t zorGetPluginInfo(int32_t, char* label, int32_t size, char* exten
 #endif
 }
 
-ZOR_API PictureHandle* zorLoadPictureInit(const char*) noexcept {
-  return new PictureHandle{0};
+ZOR_API PictureHandle* zorLoadPictureInit(const char* path) noexcept {
+  return new PictureHandle{path};
 }
 
 ZOR_API int32_t zorLoadPictureGetInfo(PictureHandle*, int32_t* type, int32_t* width,
@@ -34,10 +37,16 @@ ZOR_API int32_t zorLoadPictureGetInfo(PictureHandle*, int32_t* type, int32_t* wi
   return 1;
 }
 
-// Refuses line 5 of its 4 x 8 picture.
-ZOR_API int32_t zorLoadPictureGetLine(PictureHandle*, int32_t line,
+// Refuses line 5 of its 4 x 8 picture; one variant cuts the file to its
+// header first, as if it shrank while it was read.
+ZOR_API int32_t zorLoadPictureGetLine(PictureHandle* handle, int32_t line,
                                       unsigned char* buffer) noexcept {
   std::memset(buffer, 200, 16);
+#if defined(FAKE_SHRINKS_FILE)
+  if (line == 5 && truncate(handle->path.c_str(), 6) != 0) return 1;
+#else
+  (void)handle;
+#endif
   return line == 5 ? 0 : 1;
 }
 

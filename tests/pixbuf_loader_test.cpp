@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "golden_files.h"
 #include "loaded_plugin.h"
 #include "tileset_files.h"
 
@@ -167,6 +168,22 @@ INSTANTIATE_TEST_SUITE_P(Files, LoaderPictures, testing::ValuesIn(fixture::pictu
                          [](const testing::TestParamInfo<fixture::NamedTileset>& info) {
                            return info.param.name;
                          });
+
+class LoaderGolden : public testing::TestWithParam<fixture::GoldenPair> {};
+
+TEST_P(LoaderGolden, GivesTheGoldenPicture) {
+  const fixture::GoldenPair& golden = GetParam();
+  GError* error = nullptr;
+  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_file(golden.tileset.c_str(), &error);
+  ASSERT_NE(pixbuf, nullptr) << (error != nullptr ? error->message : "");
+  EXPECT_EQ(static_cast<uint32_t>(gdk_pixbuf_get_width(pixbuf)), golden.picture.width);
+  EXPECT_EQ(static_cast<uint32_t>(gdk_pixbuf_get_height(pixbuf)), golden.picture.height);
+  EXPECT_TRUE(pixelsOf(pixbuf) == golden.picture.rgba);
+  g_object_unref(pixbuf);
+}
+
+INSTANTIATE_TEST_SUITE_P(Golden, LoaderGolden, testing::ValuesIn(fixture::goldenPairs()),
+                         fixture::NameGoldenTest());
 
 TEST(LoaderFormat, DescribesTheFormatAndNeverWrites) {
   GdkPixbufFormat* tst = nullptr;

@@ -5,13 +5,18 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QFile>
 #include <QImage>
 #include <QImageReader>
 #include <QLoggingCategory>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "golden_files.h"
 #include "loaded_plugin.h"
 #include "tileset_files.h"
 
@@ -23,11 +28,13 @@ namespace {
 
 using fixture::Bytes;
 
-// A device that cannot seek and hands its bytes over a few at a time, as a
-// pipe or a socket does.
+// A device that cannot seek and hands its bytes over `piece` at a time, as a
+// pipe does, then reports its end as `end` (0, or -1 as Qt's sockets and
+// processes do).
 class TrickleDevice : public QIODevice {
  public:
-  explicit TrickleDevice(QByteArray bytes) : bytes_(std::move(bytes)) {}
+  TrickleDevice(QByteArray bytes, qint64 piece, qint64 end)
+      : bytes_(std::move(bytes)), piece_(piece), end_(end) {}
   bool isSequential() const override { return true; }
   qint64 bytesAvailable() const override {
     return bytes_.size() - at_ + QIODevice::bytesAvailable();
@@ -35,8 +42,9 @@ class TrickleDevice : public QIODevice {
 
  protected:
   qint64 readData(char* data, qint64 size) override {
-    const qint64 n = std::min<qint64>({size, 333, bytes_.size() - at_});
-    if (n > 0) std::memcpy(data, bytes_.constData() + at_, static_cast<std::size_t>(n));
+    const qint64 n = std::min<qint64>({size, piece_, bytes_.size() - at_});
+    if (n <= 0) return end_;
+    std::memcpy(data, bytes_.constData() + at_, static_cast<std::size_t>(n));
     at_ += n;
     return n;
   }
@@ -44,6 +52,7 @@ class TrickleDevice : public QIODevice {
 
  private:
   QByteArray bytes_;
+  qint64 piece_, end_;
   qint64 at_ = 0;
 };
 
@@ -75,7 +84,7 @@ class QtPictures : public testing::TestWithParam<fixture::NamedTileset> {
   fixture::ScratchDir dir_;
 };
 
-TEST_P(QtPictures, EqualThePluginsLinesFromEveryKindOfDevice) {
+TEST_P(QtPictures, EqualThePluginsLinesFromFilesAndBuffers) {
   const std::string path = dir_.write(GetParam().name + ".tst", GetParam().bytes);
   const fixture::PluginPicture expected = fixture::pluginPicture(path);
 
@@ -85,23 +94,96 @@ TEST_P(QtPictures, EqualThePluginsLinesFromEveryKindOfDevice) {
   // Known from the header before the picture is read.
   EXPECT_EQ(fromFile.size(), QSize(expected.width, expected.height));
   EXPECT_EQ(fromFile.imageFormat(), QImage::Format_RGBA8888);
-  expectThePluginsPicture(fromFile.read(), expected, "file");
+  expectThePluginsPicture(fromFile.read(), expected, "file name");
+
+  QFile file(QString::fromStdString(path));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  QImageReader fromQFile(&file);
+  expectThePluginsPicture(fromQFile.read(), expected, "QFile");
 
   QBuffer buffer;
   buffer.setData(bytesOf(GetParam().bytes));
   QImageReader fromBuffer(&buffer, "tst");
   expectThePluginsPicture(fromBuffer.read(), expected, "QBuffer");
+}
 
-  TrickleDevice trickle(bytesOf(GetParam().bytes));
-  trickle.open(QIODevice::ReadOnly);
-  QImageReader fromSequential(&trickle);  // no format named: found by content
-  expectThePluginsPicture(fromSequential.read(), expected, "sequential device");
+TEST_P(QtPictures, EqualThePluginsLinesFromSequentialDevices) {
+  const std::string path = dir_.write(GetParam().name + ".tst", GetParam().bytes);
+  const fixture::PluginPicture expected = fixture::pluginPicture(path);
+  struct Trickle {
+    const char* what;
+    qint64 piece, end;
+  };
+  for (const Trickle t : {Trickle{"333 bytes at a time, ending with 0", 333, 0},
+                          Trickle{"a byte at a time, ending with -1", 1, -1}}) {
+    TrickleDevice trickle(bytesOf(GetParam().bytes), t.piece, t.end);
+    trickle.open(QIODevice::ReadOnly);
+    QImageReader reader(&trickle);  // no format named: found by content
+    expectThePluginsPicture(reader.read(), expected, t.what);
+  }
+}
+
+TEST_P(QtPictures, EqualThePluginsLinesFromProcesses) {
+  const std::string path = dir_.write(GetParam().name + ".tst", GetParam().bytes);
+  const fixture::PluginPicture expected = fixture::pluginPicture(path);
+
+  QProcess finished;
+  finished.start("cat", {QString::fromStdString(path)});
+  ASSERT_TRUE(finished.waitForFinished(10000));
+  QImageReader fromFinished(&finished);
+  expectThePluginsPicture(fromFinished.read(), expected, "a finished process");
+
+  // Still running when the read starts, with pauses between its pieces.
+  QProcess running;
+  running.start("sh", {"-c", "head -c 3 \"$0\"; sleep 0.1; head -c 5000 \"$0\" | tail -c +4; "
+                             "sleep 0.1; tail -c +5001 \"$0\"",
+                       QString::fromStdString(path)});
+  ASSERT_TRUE(running.waitForStarted(10000));
+  QImageReader fromRunning(&running);
+  expectThePluginsPicture(fromRunning.read(), expected, "a running process");
+  running.waitForFinished(10000);
+}
+
+TEST_P(QtPictures, EqualThePluginsLinesFromALoopbackSocket) {
+  const std::string path = dir_.write(GetParam().name + ".tst", GetParam().bytes);
+  const fixture::PluginPicture expected = fixture::pluginPicture(path);
+
+  QTcpServer server;
+  ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+  QTcpSocket client;
+  client.connectToHost(QHostAddress::LocalHost, server.serverPort());
+  ASSERT_TRUE(server.waitForNewConnection(10000));
+  ASSERT_TRUE(client.waitForConnected(10000));
+  QTcpSocket* sender = server.nextPendingConnection();
+  ASSERT_NE(sender, nullptr);
+  // Every byte sent, and the connection closed, before the read begins.
+  sender->write(bytesOf(GetParam().bytes));
+  while (sender->bytesToWrite() > 0 && sender->waitForBytesWritten(10000)) {
+  }
+  sender->disconnectFromHost();
+  QImageReader reader(&client);
+  expectThePluginsPicture(reader.read(), expected, "a loopback socket");
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, QtPictures, testing::ValuesIn(fixture::pictureTable()),
                          [](const testing::TestParamInfo<fixture::NamedTileset>& info) {
                            return info.param.name;
                          });
+
+class QtGolden : public testing::TestWithParam<fixture::GoldenPair> {};
+
+TEST_P(QtGolden, GivesTheGoldenPicture) {
+  const fixture::GoldenPair& golden = GetParam();
+  QImageReader reader(QString::fromStdString(golden.tileset));
+  const QImage image = reader.read();
+  ASSERT_FALSE(image.isNull()) << reader.errorString().toStdString();
+  EXPECT_EQ(static_cast<uint32_t>(image.width()), golden.picture.width);
+  EXPECT_EQ(static_cast<uint32_t>(image.height()), golden.picture.height);
+  EXPECT_TRUE(pixelsOf(image) == golden.picture.rgba);
+}
+
+INSTANTIATE_TEST_SUITE_P(Golden, QtGolden, testing::ValuesIn(fixture::goldenPairs()),
+                         fixture::NameGoldenTest());
 
 TEST(QtDetection, ByContentWhateverTheName) {
   fixture::ScratchDir dir;

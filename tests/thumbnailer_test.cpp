@@ -1,12 +1,16 @@
 // tst-thumbnailer as file managers run it: the command its .thumbnailer file
 // gives, the PNG read back and held against the plug-in's picture.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <regex>
 
 #include "area_scaler.h"
+#include "golden_files.h"
 #include "loaded_plugin.h"
 #include "programs.h"
 #include "tileset_files.h"
@@ -149,6 +153,92 @@ TEST_F(Thumbnailer, ABadInputGivesAReasonAndNoOutput) {
     EXPECT_EQ(r.status, 2) << args;
     EXPECT_NE(r.err.find("usage: tst-thumbnailer"), std::string::npos) << r.err;
   }
+  const fixture::Outcome tooLarge = fixture::runCommand(
+      std::string(THUMBNAILER_PATH) + " -s 99999999 " + good + " x.png", dir_.path(""));
+  EXPECT_EQ(tooLarge.status, 2);
+  EXPECT_NE(tooLarge.err.find("from 1 to 1048576, not 99999999"), std::string::npos)
+      << tooLarge.err;
+}
+
+TEST_F(Thumbnailer, RefusesWhatIsNoRegularFileAtOnce) {
+  const std::string fifo = dir_.path("fifo.tst"), folder = dir_.path("folder.tst");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);  // no writer: an open that waits never returns
+  fs::create_directory(folder);
+  struct Case {
+    std::string input;
+    const char* reason;
+  };
+  const Case cases[] = {{fifo, "is a FIFO, not a regular file"},
+                        {folder, "Is a directory"},
+                        {"/dev/zero", "is a device, not a regular file"}};
+  for (const Case& c : cases) {
+    const fixture::Outcome r = fixture::runCommand(
+        "timeout 20 " THUMBNAILER_PATH " -s 64 '" + c.input + "' '" + dir_.path("out.png") + "'",
+        dir_.path(""));
+    EXPECT_EQ(r.status, 1) << c.input;
+    EXPECT_NE(r.err.find(c.input + ": " + c.reason), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir_.path("out.png"))) << c.input;
+  }
+}
+
+TEST_F(Thumbnailer, AFailedWriteLeavesTheOutputsTargetAsItWas) {
+  const std::string input = dir_.write("tiles.tst", fixture::tileset(19, 1));
+  const std::string folder = dir_.path("folder");
+  fs::create_directory(folder);
+  const std::string link = dir_.path("link.png");
+  fs::create_symlink(dir_.path("missing/out.png"), link);
+  const std::string precious = dir_.write("precious.png", Bytes(5000, 0x55));
+  struct Case {
+    const char* what;
+    std::string command;  // the output last
+    std::string output;
+    const char* reason;
+  };
+  std::vector<Case> cases = {
+      {"an empty directory", "", folder, "Is a directory"},
+      {"a link into a missing folder", "", link, "No such file or directory"},
+      {"the input itself", "", input, "the output is the input itself"},
+      // A file-size limit makes the write fail after a few hundred bytes.
+      {"an existing file, the write failing", "ulimit -f 1; trap '' XFSZ; ", precious,
+       "File too large"},
+  };
+  const bool root = geteuid() == 0;
+  const std::string device = dir_.path("full");
+  if (root && mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 7)) == 0)
+    cases.push_back({"a device that is full", "", device, "No space left on device"});
+  for (const Case& c : cases) {
+    const Bytes before = fs::is_regular_file(c.output) ? fixture::readFile(c.output) : Bytes();
+    const fixture::Outcome r = fixture::runCommand(
+        c.command + THUMBNAILER_PATH " -s 256 '" + input + "' '" + c.output + "'", dir_.path(""));
+    EXPECT_EQ(r.status, 1) << c.what;
+    EXPECT_NE(r.err.find(c.output + ": "), std::string::npos) << c.what << ": " << r.err;
+    EXPECT_NE(r.err.find(c.reason), std::string::npos) << c.what << ": " << r.err;
+    EXPECT_TRUE(fs::exists(fs::symlink_status(c.output))) << c.what << " was removed";
+    if (!before.empty()) {
+      EXPECT_EQ(fixture::readFile(c.output), before) << c.what;
+    }
+  }
+  EXPECT_TRUE(fs::is_directory(folder));
+  EXPECT_TRUE(fs::is_symlink(link));
+  if (root) {
+    EXPECT_TRUE(fs::is_character_file(device) || !fs::exists(device));
+  }
+  for (const auto& entry : fs::directory_iterator(dir_.path("")))
+    EXPECT_EQ(entry.path().filename().string().rfind(".tst-thumbnailer-", 0), std::string::npos)
+        << "left behind: " << entry.path();
+}
+
+TEST_F(Thumbnailer, TheLargestTilesetAtFullSizeFitsUnderAMemoryLimit) {
+  // 288 x 116,512 pixels, 134 MB as RGBA: more than the limit allows.
+  const std::string input = dir_.write("largest.tst", fixture::header(20, 32767, 2));
+  const std::string output = dir_.path("largest.png");
+  const fixture::Outcome r = fixture::runCommand(
+      "ulimit -v 100000; " THUMBNAILER_PATH " -s 1048576 '" + input + "' '" + output + "'",
+      dir_.path(""));
+  ASSERT_EQ(r.status, 0) << r.err;
+  const fixture::DecodedPng png = fixture::readPng(output);
+  EXPECT_EQ(png.width, 288u);
+  EXPECT_EQ(png.height, 116512u / 2);
 }
 
 TEST(ThumbnailSize, KeepsTheShapeAndNeverGrows) {
@@ -178,5 +268,37 @@ TEST(AreaScaler, SplitsASourcePixelBetweenTwoScaledOnes) {
   EXPECT_TRUE(scaler.addLine(line));
   EXPECT_EQ(scaled, (std::vector<uint8_t>{70, 0, 0, 255, 50, 0, 0, 255}));
 }
+
+}  // namespace
+
+namespace {
+
+class ThumbnailerGolden : public testing::TestWithParam<fixture::GoldenPair> {
+ protected:
+  fixture::ScratchDir dir_;
+};
+
+// At a size the picture fits, the thumbnail is the picture: every alpha and
+// every opaque colour exact (a transparent pixel's colour is not kept).
+TEST_P(ThumbnailerGolden, AtFullSizeIsTheGoldenPicture) {
+  const fixture::GoldenPair& golden = GetParam();
+  const std::string output = dir_.path("out.png");
+  const fixture::Outcome r = fixture::runCommand(
+      THUMBNAILER_PATH " -s 512 '" + golden.tileset + "' '" + output + "'", dir_.path(""));
+  ASSERT_EQ(r.status, 0) << r.err;
+  const fixture::DecodedPng png = fixture::readPng(output);
+  ASSERT_EQ(png.width, golden.picture.width);
+  ASSERT_EQ(png.height, golden.picture.height);
+  for (std::size_t p = 0; p < png.rgba.size(); p += 4) {
+    const uint8_t* want = &golden.picture.rgba[p];
+    ASSERT_EQ(png.rgba[p + 3], want[3]) << "pixel " << p / 4;
+    if (want[3] == 255) {
+      ASSERT_TRUE(std::equal(want, want + 3, &png.rgba[p])) << "pixel " << p / 4;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Golden, ThumbnailerGolden, testing::ValuesIn(fixture::goldenPairs()),
+                         fixture::NameGoldenTest());
 
 }  // namespace

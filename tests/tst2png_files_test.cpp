@@ -13,6 +13,7 @@
 #include <future>
 #include <thread>
 
+#include "golden_files.h"
 #include "loaded_plugin.h"
 #include "tst2png_run.h"
 
@@ -256,5 +257,30 @@ TEST_F(Tst2png, NamesEveryPlaceItLookedForThePlugin) {
             std::string::npos)
       << r.err;
 }
+
+}  // namespace
+
+namespace {
+
+class Tst2pngGolden : public testing::TestWithParam<fixture::GoldenPair> {
+ protected:
+  fixture::ScratchDir dir_;
+};
+
+TEST_P(Tst2pngGolden, WritesTheGoldenPicture) {
+  const fixture::GoldenPair& golden = GetParam();
+  const std::string output = dir_.path("out.png");
+  const fixture::Outcome r = fixture::runCommand(
+      std::string(TST2PNG_PATH) + " --quiet -o '" + output + "' '" + golden.tileset + "'",
+      dir_.path(""));
+  ASSERT_EQ(r.status, 0) << r.err;
+  const fixture::DecodedPng png = fixture::readPng(output);
+  EXPECT_EQ(png.width, golden.picture.width);
+  EXPECT_EQ(png.height, golden.picture.height);
+  EXPECT_TRUE(png.rgba == golden.picture.rgba);
+}
+
+INSTANTIATE_TEST_SUITE_P(Golden, Tst2pngGolden, testing::ValuesIn(fixture::goldenPairs()),
+                         fixture::NameGoldenTest());
 
 }  // namespace

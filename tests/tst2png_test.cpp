@@ -201,7 +201,7 @@ TEST_F(Tst2png, UsageForHelpAndWrongArguments) {
   EXPECT_EQ(help.out.rfind("usage: tst2png", 0), 0u) << help.out;
   for (const char* wrong :
        {"--bogus x.tst", "", "-o", "--plugin", "-j 0 x.tst", "-j x x.tst", "--level 10 x.tst",
-        "--level x.tst", "--quiet=1 x.tst", "-o - a.tst b.tst"}) {
+        "--level x.tst", "--quiet=1 x.tst", "-o - a.tst b.tst", "-o '' x.tst"}) {
     const Outcome r = run(wrong);
     EXPECT_EQ(r.status, 2) << wrong;
     EXPECT_NE(r.err.find("usage: tst2png"), std::string::npos) << wrong;
@@ -217,6 +217,7 @@ TEST_F(Tst2png, NamesThePluginFault) {
   const std::string input = write("t.tst", fixture::tileset(1, 1));
   const PluginFailure cases[] = {
       {FAKE_REFUSES_LINE_PATH, ": the plug-in refused line 5"},
+      {FAKE_SHRINKS_FILE_PATH, ": the file shrank from 3078 to 6 bytes while it was read"},
       {FAKE_DECLINES_VERSION_PATH, " declines interface version 2"},
       {FAKE_MISSING_SYMBOL_PATH, " has no entry point zorSavePictureExit"},
       {"/nonexistent/plugin.so", "cannot load plug-in /nonexistent/plugin.so"},
@@ -226,6 +227,7 @@ TEST_F(Tst2png, NamesThePluginFault) {
     EXPECT_EQ(r.status, 1) << c.plugin;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_EQ(files(), (std::vector<std::string>{"t.tst"})) << c.plugin;
+    write("t.tst", fixture::tileset(1, 1));
   }
 }
 
