@@ -1,5 +1,6 @@
-# Installs the Debian packages named as arguments that are not installed yet.
-# Sourced by the project's scripts; apt-get needs root (or sudo).
+# Installs the Debian packages named as arguments that are not installed yet,
+# with apt's own progress on screen. Sourced by the project's scripts;
+# apt-get needs root (or sudo).
 ensure_packages() {
   local missing=()
   local package
@@ -11,6 +12,7 @@ ensure_packages() {
   echo "Installing: ${missing[*]}"
   local sudo=""
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
+  $sudo apt-get update
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y \
+    -o Dpkg::Progress-Fancy=0 "${missing[@]}"
 }

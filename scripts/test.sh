@@ -1,62 +1,93 @@
 #!/usr/bin/env bash
-# The whole test suite: installs what it needs, then builds and runs
-#   1. the release build, warnings as errors, with every test (CTest);
-#   2. AddressSanitizer + UndefinedBehaviorSanitizer builds of the same tests;
-#   3. the fuzz targets (the plug-in's reader and writer, the gdk-pixbuf
-#      loader, the Qt handler) for a fixed time each, from generated seeds;
-#   4. ThreadSanitizer on the host-side suite (many handles, several threads);
-#   5. valgrind memcheck over whole reader and writer lifecycles, the
-#      gdk-pixbuf loader's and the Qt plug-ins' tests;
-#   6. the Windows DLL, cross-built with MinGW-w64, tested under Wine;
-#   7. the Debian packages and the Windows zip built, lintian, and the
-#      packages installed, used system-wide and removed (scripts/test_packages.sh).
-# Set TST_STAGES to a space-separated subset (release asan fuzz tsan valgrind
-# windows package) to run only some of them.
+# The whole test suite. It installs the Debian packages it needs, then runs
+# these stages, each in a build folder of its own under build/test/, with
+# every option it relies on stated on each configure, so that no earlier
+# configure (the README's, say) can hand it a stale test binary:
+#   release   the release build, warnings as errors, every CTest test, the
+#             real programs (Tiled's tmxrasterizer, gdk-pixbuf-thumbnailer)
+#             among them;
+#   selftest  the test command itself: after tests-off configures, a failing
+#             test added to the suite must fail the release stage (in a
+#             throwaway overlay of the checkout; root);
+#   asan      AddressSanitizer + UndefinedBehaviorSanitizer builds of the tests;
+#   fuzz      the fuzz targets for a fixed time each, from generated seeds;
+#   tsan      ThreadSanitizer on the host-side suite;
+#   valgrind  memcheck over the plug-in's, the loader's and the Qt suites;
+#   windows   the DLL cross-built with MinGW-w64, its tests under Wine;
+#   package   the Debian packages and the Windows zip built, lintian, then
+#             the packages installed, used (GNOME's thumbnail factory
+#             included) and purged in a throwaway root (root).
+# What the machine has installed is never removed or changed. Set TST_STAGES
+# to a space-separated subset to run only those; all but selftest and
+# package run without root once the packages are installed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
 
-stages=${TST_STAGES:-"release asan fuzz tsan valgrind windows package"}
+stages=${TST_STAGES:-"release selftest asan fuzz tsan valgrind windows package"}
 jobs=$(nproc)
 want() { [[ " $stages " == *" $1 "* ]]; }
-banner() { printf '\n==== %s ====\n' "$*"; }
+stage_started=0
+begin_stage() {
+  stage_started=$SECONDS
+  printf '\n==== %s ====\n' "$*"
+}
+end_stage() { printf '==== %s: passed in %d s ====\n' "$1" $((SECONDS - stage_started)); }
 
+begin_stage "packages this run needs"
 packages=(cmake make g++ pkg-config libgtest-dev libpng-dev libgdk-pixbuf-2.0-dev shared-mime-info
   qtbase5-dev qt6-base-dev)
-want release && packages+=(libbenchmark-dev libstb-dev)
+want release && packages+=(libbenchmark-dev libstb-dev tiled libgdk-pixbuf2.0-bin)
 want asan || want fuzz || want tsan && packages+=(clang libclang-rt-14-dev llvm)
 want valgrind && packages+=(valgrind)
 want windows && packages+=(g++-mingw-w64-x86-64-posix wine64 wine googletest)
+want package && packages+=(lintian libglib2.0-bin file dpkg-dev)
 ensure_packages "${packages[@]}"
+end_stage packages
 
-configure_and_build() {  # DIR [cmake options...]
+# Configures DIR with every option stated, then builds it.
+configure_and_build() {  # DIR [cmake options that differ...]
   local dir=$1
   shift
-  cmake -S . -B "$dir" -DBRACKENFOLD_WERROR=ON "$@" >/dev/null
+  cmake -S . -B "$dir" -DBUILD_TESTING=ON -DBRACKENFOLD_WERROR=ON -DBRACKENFOLD_TOOLS=ON \
+    -DBRACKENFOLD_DESKTOP=ON -DBRACKENFOLD_BENCH=OFF -DBRACKENFOLD_FUZZ=OFF \
+    -DBRACKENFOLD_SANITIZE= "$@" >/dev/null
   cmake --build "$dir" -j"$jobs"
+}
+release=build/test/release
+build_release() {
+  # The benchmark is built here so that it keeps compiling; scripts/bench.sh runs it.
+  configure_and_build "$release" -DCMAKE_BUILD_TYPE=Release -DBRACKENFOLD_BENCH=ON
 }
 
 if want release; then
-  banner "release build and tests"
-  # The benchmark is built here so that it keeps compiling; scripts/bench.sh runs it.
-  configure_and_build build/release -DCMAKE_BUILD_TYPE=Release -DBRACKENFOLD_BENCH=ON
-  ctest --test-dir build/release --output-on-failure -j"$jobs"
+  begin_stage "release build and tests"
+  build_release
+  ctest --test-dir "$release" --output-on-failure -j"$jobs"
+  end_stage release
+fi
+
+if want selftest; then
+  begin_stage "the test command cannot pass stale"
+  bash scripts/test_selftest.sh
+  end_stage selftest
 fi
 
 if want asan || want fuzz; then
-  banner "AddressSanitizer + UndefinedBehaviorSanitizer build and tests"
-  CC=clang CXX=clang++ configure_and_build build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  begin_stage "AddressSanitizer + UndefinedBehaviorSanitizer build and tests"
+  CC=clang CXX=clang++ configure_and_build build/test/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DBRACKENFOLD_SANITIZE=address,undefined -DBRACKENFOLD_FUZZ=ON
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
   export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-  want asan && ctest --test-dir build/asan --output-on-failure -j"$jobs"
+  want asan && ctest --test-dir build/test/asan --output-on-failure -j"$jobs"
+  end_stage asan
 fi
 
 run_fuzzer() {  # NAME SECONDS CORPUS [libFuzzer options...]
   local name=$1 seconds=$2 corpus=$3
   shift 3
-  local log=build/asan/$name.log
-  if ! build/asan/bin/"$name" -max_total_time="$seconds" -print_final_stats=1 "$@" "$corpus" >"$log" 2>&1; then
+  local log=build/test/asan/$name.log
+  if ! build/test/asan/bin/"$name" -max_total_time="$seconds" -print_final_stats=1 "$@" "$corpus" >"$log" 2>&1; then
     tail -n 60 "$log"
     echo "$name failed; its log is $log" >&2
     return 1
@@ -65,54 +96,61 @@ run_fuzzer() {  # NAME SECONDS CORPUS [libFuzzer options...]
 }
 
 if want fuzz; then
-  banner "fuzzing"
-  corpus=build/asan/corpus
+  begin_stage "fuzzing"
+  corpus=build/test/asan/corpus
   rm -rf "$corpus"
   mkdir -p "$corpus/reader" "$corpus/writer" "$corpus/stream"
-  build/asan/bin/make_corpus "$corpus/reader" "$corpus/writer" "$corpus/stream"
+  build/test/asan/bin/make_corpus "$corpus/reader" "$corpus/writer" "$corpus/stream"
   run_fuzzer fuzz_reader 45 "$corpus/reader" -max_len=40000 -use_value_profile=1
   run_fuzzer fuzz_writer 15 "$corpus/writer"
   run_fuzzer fuzz_pixbuf_loader 30 "$corpus/stream" -max_len=40000
   mkdir -p "$corpus/qt" && cp "$corpus/reader/"* "$corpus/qt/"
   run_fuzzer fuzz_qt_handler 30 "$corpus/qt" -max_len=40000
+  end_stage fuzz
 fi
 
 if want tsan; then
-  banner "ThreadSanitizer"
-  CC=clang CXX=clang++ configure_and_build build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  begin_stage "ThreadSanitizer"
+  CC=clang CXX=clang++ configure_and_build build/test/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DBRACKENFOLD_SANITIZE=thread -DBRACKENFOLD_TOOLS=OFF -DBRACKENFOLD_DESKTOP=OFF
-  TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 build/tsan/bin/plugin_tests
+  TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 build/test/tsan/bin/plugin_tests
+  end_stage tsan
 fi
 
 if want valgrind; then
-  banner "valgrind memcheck"
-  configure_and_build build/release -DCMAKE_BUILD_TYPE=Release  # a no-op after the release stage
+  begin_stage "valgrind memcheck"
+  build_release  # a no-op after the release stage
   memcheck=(valgrind -q --leak-check=full --show-leak-kinds=definite,indirect,possible
     --errors-for-leak-kinds=definite,indirect,possible --error-exitcode=1
     --suppressions=/usr/share/glib-2.0/valgrind/glib.supp)
-  "${memcheck[@]}" build/release/bin/plugin_tests --gtest_brief=1
+  "${memcheck[@]}" "$release/bin/plugin_tests" --gtest_brief=1
   # GLib's own caches are not leaks; its suppressions and plain malloc say so.
   G_SLICE=always-malloc G_DEBUG=gc-friendly "${memcheck[@]}" \
-    build/release/bin/pixbuf_loader_tests --gtest_brief=1
-  for qt in build/release/bin/qt5_plugin_tests build/release/bin/qt6_plugin_tests; do
-    [ -x "$qt" ] && "${memcheck[@]}" "$qt" --gtest_brief=1
+    "$release/bin/pixbuf_loader_tests" --gtest_brief=1
+  for qt in qt5 qt6; do
+    # Qt's sockets and processes are driven elsewhere; here the decoding.
+    "${memcheck[@]}" "$release/bin/${qt}_plugin_tests" --gtest_brief=1 \
+      --gtest_filter=-*Processes*:*Socket*
   done
+  end_stage valgrind
 fi
 
 if want windows; then
-  banner "Windows DLL: MinGW-w64 cross build, tests under Wine"
-  configure_and_build build/windows -DCMAKE_BUILD_TYPE=Release -DBRACKENFOLD_TOOLS=OFF -DBRACKENFOLD_DESKTOP=OFF \
-    -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
-  export WINEPREFIX=$PWD/build/windows/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  begin_stage "Windows DLL: MinGW-w64 cross build, tests under Wine"
+  configure_and_build build/test/windows -DCMAKE_BUILD_TYPE=Release -DBRACKENFOLD_TOOLS=OFF \
+    -DBRACKENFOLD_DESKTOP=OFF -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
+  export WINEPREFIX=$PWD/build/test/windows/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   [ -d "$WINEPREFIX" ] || wineboot --init >/dev/null 2>&1
-  ctest --test-dir build/windows --output-on-failure
+  ctest --test-dir build/test/windows --output-on-failure
   wineserver --kill 2>/dev/null || true
+  end_stage windows
 fi
 
 if want package; then
-  banner "packages: built, checked, installed, used and removed"
-  configure_and_build build/release -DCMAKE_BUILD_TYPE=Release  # a no-op after the release stage
-  bash scripts/test_packages.sh
+  begin_stage "packages: built, checked, then installed, used and purged in a throwaway root"
+  build_release  # a no-op after the release stage: the front ends' suites run against the install
+  bash scripts/test_packages.sh "$release"
+  end_stage package
 fi
 
-banner "all stages passed: $stages"
+printf '\n==== all stages passed in %d s: %s ====\n' "$SECONDS" "$stages"

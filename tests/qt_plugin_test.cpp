@@ -113,12 +113,17 @@ TEST_P(QtPictures, EqualThePluginsLinesFromSequentialDevices) {
   struct Trickle {
     const char* what;
     qint64 piece, end;
+    const char* format;
   };
-  for (const Trickle t : {Trickle{"333 bytes at a time, ending with 0", 333, 0},
-                          Trickle{"a byte at a time, ending with -1", 1, -1}}) {
+  // Found by content, and named: when Qt 6's ICO handler is asked first (as
+  // it is when it shares a folder with this plug-in), it reads a device's
+  // first bytes looking for its own header, and from a device that hands
+  // them over one at a time they are lost to every other handler.
+  for (const Trickle t : {Trickle{"333 bytes at a time, ending with 0", 333, 0, ""},
+                          Trickle{"a byte at a time, ending with -1", 1, -1, "tst"}}) {
     TrickleDevice trickle(bytesOf(GetParam().bytes), t.piece, t.end);
     trickle.open(QIODevice::ReadOnly);
-    QImageReader reader(&trickle);  // no format named: found by content
+    QImageReader reader(&trickle, t.format);
     expectThePluginsPicture(reader.read(), expected, t.what);
   }
 }

@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# Inside a throwaway root (scripts/throwaway_root.sh): installs the built
+# packages with apt-get, then, with none of the build's environment set,
+# opens a tileset by content through gdk-pixbuf and through QImageReader
+# (Qt 5 and Qt 6), renders a Tiled map and a gdk-pixbuf thumbnail through
+# them, asks GIO for its MIME type, runs the thumbnailer through the command
+# its installed .thumbnailer file gives, has GNOME's thumbnail factory make
+# a thumbnail as Nautilus does (tst-thumbnailer in its bubblewrap sandbox),
+# and converts with the installed tst2png; finally purges the packages and
+# checks that nothing of theirs is left.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+release=${1:?usage: test_installed.sh RELEASE_BUILD_FOLDER}
+fail() { echo "package stage: $*" >&2; exit 1; }
+
+debs=(build/packages/*.deb)
+names=()
+for deb in "${debs[@]}"; do names+=("$(dpkg-deb -f "$deb" Package)"); done
+# Whatever this root inherited of the project's packages goes first, so what
+# is tested is what was just built.
+apt-get purge -y "${names[@]}" >/dev/null 2>&1 || true
+apt-get update
+env DEBIAN_FRONTEND=noninteractive apt-get install -y -o Dpkg::Progress-Fancy=0 \
+  "${debs[@]/#/./}" gir1.2-gnomedesktop-3.0 bubblewrap python3-gi
+echo "installed: ${names[*]}"
+
+work=$(mktemp -d)
+cp samples/demo.tst "$work/tiles.dat"  # found by content, not by name
+clean=(env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME="$work")
+
+# gdk-pixbuf and Qt, as installed: the front ends' suites with the system's
+# own configuration in place of the build's; Tiled and gdk-pixbuf-thumbnailer
+# over the installed plug-in and loader.
+"${clean[@]}" "$release/bin/pixbuf_loader_tests" --system --gtest_brief=1
+for qt in qt5 qt6; do "${clean[@]}" "$release/bin/${qt}_plugin_tests" --system --gtest_brief=1; done
+"${clean[@]}" "$release/bin/real_programs_tests" --system --gtest_brief=1
+
+type=$("${clean[@]}" gio info -a standard::content-type "$work/tiles.dat" |
+  sed -n 's/^ *standard::content-type: //p')
+[ "$type" = image/x-brackenfold-tileset ] || fail "GIO says $work/tiles.dat is '$type'"
+echo "gio: tiles.dat is $type"
+
+entry=/usr/share/thumbnailers/brackenfold-tileset.thumbnailer
+exec_line=$(sed -n 's/^Exec=//p' "$entry")
+command=${exec_line//%s/128}
+command=${command//%i/$work/tiles.dat}
+command=${command//%o/$work/thumbnail.png}
+"${clean[@]}" sh -c "$command"
+file -b "$work/thumbnail.png" | grep -q "PNG image data, 128 x 28" ||
+  fail "the thumbnail is $(file -b "$work/thumbnail.png")"
+echo "thumbnailer: $exec_line -> $(file -b "$work/thumbnail.png")"
+
+# GNOME's thumbnail factory, as Nautilus uses it: it finds the .thumbnailer
+# entry by MIME type and runs it in its bubblewrap sandbox. Its thumbnail
+# must be the one the thumbnailer makes by itself.
+"${clean[@]}" XDG_RUNTIME_DIR="$work" /usr/bin/python3 scripts/gnome_thumbnail.py \
+  "$work/tiles.dat" "$work/gnome.png" "$work/thumbnail.png"
+
+"${clean[@]}" tst2png --quiet -o "$work/installed.png" "$work/tiles.dat"
+"$release/bin/tst2png" --quiet -o "$work/built.png" "$work/tiles.dat"
+cmp -s "$work/installed.png" "$work/built.png" || fail "the installed tst2png wrote another PNG"
+echo "tst2png: the installed converter writes what the built one does"
+
+# Removal leaves nothing behind.
+owned=()
+for name in "${names[@]}"; do
+  while IFS= read -r path; do [ -d "$path" ] || owned+=("$path"); done < <(dpkg -L "$name")
+done
+apt-get purge -y "${names[@]}" >/dev/null
+for path in "${owned[@]}"; do [ ! -e "$path" ] || fail "$path is left after removal"; done
+cache=$(pkg-config --variable=gdk_pixbuf_cache_file gdk-pixbuf-2.0)
+! grep -q pixbufloader-tst "$cache" || fail "$cache still lists the loader"
+type=$("${clean[@]}" gio info -a standard::content-type "$work/tiles.dat" |
+  sed -n 's/^ *standard::content-type: //p')
+[ "$type" != image/x-brackenfold-tileset ] || fail "the MIME type outlived its package"
+echo "removed: ${#owned[@]} files gone, the loader cache and the MIME database updated"

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# The test command's own test: it must build what it tests. In a throwaway
+# overlay of this checkout (nothing here changes), the README's source build
+# is configured with tests off, and so is the release stage's own folder;
+# then a failing test is added to the suite, and the release stage of
+# scripts/test.sh must fail on it. Needs root (or sudo) for the overlay.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+if [ "$(id -u)" -ne 0 ]; then exec sudo -E bash "$0" "$@"; fi
+[ "${1:-}" = --inside ] || exec unshare --mount --fork bash "$0" --inside
+
+mount --make-rprivate /
+layer=$(mktemp -d /tmp/selftest.XXXXXX)
+mount -t tmpfs -o mode=0755 selftest "$layer"
+mkdir "$layer/upper" "$layer/work"
+mount -t overlay overlay -o "lowerdir=$PWD,upperdir=$layer/upper,workdir=$layer/work" "$PWD"
+cd "$PWD"  # into the overlay
+
+cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+cmake -S . -B build/test/release -DBUILD_TESTING=OFF >/dev/null
+printf '\nTEST(SelfTest, FailsOnPurpose) { FAIL() << "added by the self-test"; }\n' >>tests/core_test.cpp
+log=$layer/release.log
+if TST_STAGES=release bash scripts/test.sh >"$log" 2>&1; then
+  tail -n 20 "$log"
+  echo "selftest: the release stage passed with a failing test in the suite" >&2
+  exit 1
+fi
+if ! grep -q "SelfTest.FailsOnPurpose.*Failed" "$log"; then
+  tail -n 40 "$log"
+  echo "selftest: the release stage failed, but not on the failing test" >&2
+  exit 1
+fi
+echo "selftest: after tests-off configures, the release stage rebuilt and failed on SelfTest.FailsOnPurpose"

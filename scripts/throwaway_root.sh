@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Runs a command as root in a throwaway copy of this machine: the whole
+# system seen through an overlay whose changes live in memory and vanish when
+# the command ends. Packages installed or removed inside never touch what the
+# machine has. The current folder is the same inside. Needs root (or sudo).
+#   bash scripts/throwaway_root.sh COMMAND [ARGUMENTS...]
+set -euo pipefail
+if [ "$(id -u)" -ne 0 ]; then exec sudo -E bash "$0" "$@"; fi
+[ "${1:-}" = --inside ] || exec unshare --mount --fork bash "$0" --inside "$@"
+shift
+
+# Private mounts from here on: nothing below is seen outside this process.
+mount --make-rprivate /
+layer=$(mktemp -d /tmp/throwaway-root.XXXXXX)
+mount -t tmpfs -o mode=0755 throwaway "$layer"
+mkdir "$layer/upper" "$layer/work" "$layer/root"
+mount -t overlay overlay -o "lowerdir=/,upperdir=$layer/upper,workdir=$layer/work" "$layer/root"
+root=$layer/root
+mount -t proc proc "$root/proc"
+mount --rbind /sys "$root/sys"
+mount --rbind /dev "$root/dev"
+mount -t tmpfs tmpfs "$root/tmp"
+mount -t tmpfs tmpfs "$root/run"
+# The overlay becomes this namespace's root (not a chroot, inside which the
+# kernel refuses the user namespaces that bubblewrap sandboxes need).
+here=$PWD
+mkdir "$root/.host"
+cd "$root"
+pivot_root . .host
+umount -l /.host
+rmdir /.host
+exec env -C "$here" "$@"
