@@ -9,11 +9,16 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 release=${1:?usage: test_packages.sh RELEASE_BUILD_FOLDER}
+source scripts/packages.sh
+ensure_packages lintian libglib2.0-bin file
 
 bash scripts/package.sh
 echo "lintian (errors fail the stage; the warnings are explained in the README):"
-report=$(lintian --fail-on error --suppress-tags initial-upload-closes-no-bugs build/packages/*.deb 2>&1 |
-  grep -v "running with root privileges" || true)
+status=0
+report=$(lintian --fail-on error --suppress-tags initial-upload-closes-no-bugs build/packages/*.deb 2>&1) ||
+  status=$?
+report=$(grep -v "running with root privileges" <<<"$report" || true)
 echo "${report:-  no errors and no warnings}"
+[ "$status" -eq 0 ] || { echo "package stage: lintian failed ($status)" >&2; exit 1; }
 
 bash scripts/throwaway_root.sh bash scripts/test_installed.sh "$release"

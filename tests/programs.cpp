@@ -1,11 +1,14 @@
 #include "programs.h"
 
+#include <fcntl.h>
 #include <png.h>
+#include <poll.h>
 #include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -37,20 +40,34 @@ Outcome runInTerminal(const std::string& commandLine) {
     execl("/bin/sh", "sh", "-c", commandLine.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
+  // Holding the terminal's other end open, reads wait for data instead of
+  // failing once the command is gone, so nothing it wrote is missed.
+  const int keptOpen = open(ptsname(terminal), O_RDWR | O_NOCTTY);
   std::string shown;
   char buffer[4096];
+  int raw = 0;
+  bool exited = false;
   for (;;) {
-    const ssize_t n = read(terminal, buffer, sizeof buffer);
-    if (n > 0) {
-      shown.append(buffer, static_cast<std::size_t>(n));
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else {
-      break;  // EIO once the command and its children are gone
+    pollfd ready{terminal, POLLIN, 0};
+    // Once the command has exited, what it wrote is all there within a
+    // moment: the terminal is drained when it stays quiet that long.
+    const int polled = poll(&ready, 1, exited ? 500 : 50);
+    if (polled > 0 && (ready.revents & POLLIN) != 0) {
+      const ssize_t n = read(terminal, buffer, sizeof buffer);
+      if (n > 0) {
+        shown.append(buffer, static_cast<std::size_t>(n));
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      break;
     }
+    if (polled < 0 && errno == EINTR) continue;
+    if (exited) break;
+    exited = waitpid(pid, &raw, WNOHANG) == pid;
   }
+  if (keptOpen >= 0) close(keptOpen);
   close(terminal);
-  const int raw = waitForExit(pid);
+  if (!exited) raw = waitForExit(pid);
   return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, shown, ""};
 }
 

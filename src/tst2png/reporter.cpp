@@ -17,7 +17,11 @@ Reporter::Reporter(std::FILE* out, bool progress, std::size_t files, int64_t pix
       progress_(progress && (files > 1 || pixels >= kLargePicture)),
       files_(files),
       totalPixels_(pixels) {
-  if (progress_) ticker_ = std::thread([this] { tick(); });
+  if (progress_) {
+    // Shown once now, however soon the run ends; then kept up to date.
+    drawProgress();
+    ticker_ = std::thread([this] { tick(); });
+  }
 }
 
 Reporter::~Reporter() {
@@ -64,8 +68,8 @@ bool Reporter::outputFailed(std::string& reason) {
 void Reporter::tick() {
   std::unique_lock<std::mutex> lock(mutex_);
   while (!stopping_) {
-    drawProgress();
     wake_.wait_for(lock, std::chrono::milliseconds(100));
+    if (!stopping_) drawProgress();
   }
 }
 
