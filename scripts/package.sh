@@ -4,14 +4,15 @@
 #     prefix and Debian's hardening flags: the plug-in, the tools (tst2png,
 #     tst-thumbnailer, the MIME type), the gdk-pixbuf loader, the Qt 5 and Qt 6
 #     plug-ins;
-#   - the Windows zip: the self-contained DLL, its header, how to install it,
-#     and the licence.
+#   - the Windows zip: the self-contained plug-in DLL and its header, the WIC
+#     codec DLL, how to install them, and the licence;
+#   - the Windows installer (MSI) of the WIC codec, built with wixl.
 # Version numbers come from the project's version in CMakeLists.txt.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
 ensure_packages cmake make g++ pkg-config libpng-dev libgdk-pixbuf-2.0-dev shared-mime-info \
-  qtbase5-dev qt6-base-dev dpkg-dev file g++-mingw-w64-x86-64-posix
+  qtbase5-dev qt6-base-dev dpkg-dev file g++-mingw-w64-x86-64-posix wixl
 
 out=build/packages
 rm -rf "$out"
@@ -40,16 +41,18 @@ rm -rf "$windows"
 cmake -S . -B "$windows" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
   -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DBRACKENFOLD_TOOLS=OFF \
   -DBRACKENFOLD_DESKTOP=OFF -DBRACKENFOLD_WERROR=ON >/dev/null
-cmake --build "$windows" -j"$(nproc)" --target brackenfold_tst >/dev/null
+cmake --build "$windows" -j"$(nproc)" --target brackenfold_tst brackenfold_wic wic_installer >/dev/null
 stage=$windows/brackenfold-tileset-$version-windows-x64
 rm -rf "$stage"
 mkdir -p "$stage"
 x86_64-w64-mingw32-strip -o "$stage/brackenfold_tst.dll" "$windows/bin/brackenfold_tst.dll"
+x86_64-w64-mingw32-strip -o "$stage/brackenfold_tst_wic.dll" "$windows/bin/brackenfold_tst_wic.dll"
 cp include/brackenfold_tst.h "$stage/"
 # Texts with Windows line ends, for Notepad.
 sed "s/@PROJECT_VERSION@/$version/; s/\$/\r/" packaging/windows/INSTALL.txt >"$stage/INSTALL.txt"
 sed 's/$/\r/' LICENSE >"$stage/LICENSE.txt"
 (cd "$windows" && cmake -E tar cf "$OLDPWD/$out/$(basename "$stage").zip" --format=zip \
   "$(basename "$stage")")
+cp "$windows/packages/brackenfold-tileset-$version-x64.msi" "$out/"
 
 ls -1 "$out"

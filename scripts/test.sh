@@ -13,7 +13,9 @@
 #   fuzz      the fuzz targets for a fixed time each, from generated seeds;
 #   tsan      ThreadSanitizer on the host-side suite;
 #   valgrind  memcheck over the plug-in's, the loader's and the Qt suites;
-#   windows   the DLL cross-built with MinGW-w64, its tests under Wine;
+#   windows   the plug-in DLL and the WIC codec cross-built with MinGW-w64,
+#             their tests under Wine: the codec through Wine's own WIC,
+#             registered by regsvr32 and by its MSI, then removed;
 #   package   the Debian packages and the Windows zip built, lintian, then
 #             the packages installed, used (GNOME's thumbnail factory
 #             included) and purged in a throwaway root (root).
@@ -40,7 +42,7 @@ packages=(cmake make g++ pkg-config libgtest-dev libpng-dev libgdk-pixbuf-2.0-de
 want release && packages+=(libbenchmark-dev libstb-dev tiled libgdk-pixbuf2.0-bin)
 want asan || want fuzz || want tsan && packages+=(clang libclang-rt-14-dev llvm)
 want valgrind && packages+=(valgrind)
-want windows && packages+=(g++-mingw-w64-x86-64-posix wine64 wine googletest)
+want windows && packages+=(g++-mingw-w64-x86-64-posix wine64 wine googletest wixl)
 want package && packages+=(lintian libglib2.0-bin file dpkg-dev)
 ensure_packages "${packages[@]}"
 end_stage packages

@@ -5,7 +5,7 @@ set -euo pipefail
 library=$1
 objdump=${2:-x86_64-w64-mingw32-objdump}
 imports=$("$objdump" -p "$library" | awk '/DLL Name:/ {print $3}' | sort -u)
-foreign=$(echo "$imports" | grep -viE '^(kernel32|msvcrt|ucrtbase|ntdll|advapi32|user32)\.dll$|^api-ms-win-' || true)
+foreign=$(echo "$imports" | grep -viE '^(kernel32|msvcrt|ucrtbase|ntdll|advapi32|user32|gdi32|ole32|oleaut32|windowscodecs)\.dll$|^api-ms-win-' || true)
 if [ -n "$foreign" ]; then
   echo "$library imports non-system libraries:" >&2
   echo "$foreign" >&2

@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr int kSize = 32;
 constexpr int kTiles = 14;
 
 struct Rgb {

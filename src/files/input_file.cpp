@@ -45,7 +45,10 @@ FileStream openRegular(const char* path, const char* mode, std::string* why) {
     return nullptr;
   }
   struct _stat64 status;
-  if (_fstat64(_fileno(file.get()), &status) != 0 || (status.st_mode & _S_IFREG) == 0) {
+  if (_fstat64(_fileno(file.get()), &status) != 0) {
+    tell(why, std::strerror(errno));
+    file.reset();
+  } else if ((status.st_mode & _S_IFREG) == 0) {
     tell(why, (status.st_mode & _S_IFDIR) != 0 ? std::strerror(EISDIR)
                                                : "is a device, not a regular file");
     file.reset();
@@ -71,8 +74,9 @@ int openRegular(const char* path, int flags, std::string* why) {
     return -1;
   }
   struct stat status;
-  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-    tell(why, notRegular(status));
+  const bool measured = ::fstat(fd, &status) == 0;
+  if (!measured || !S_ISREG(status.st_mode)) {
+    tell(why, measured ? notRegular(status) : std::strerror(errno));
     ::close(fd);
     return -1;
   }
@@ -132,17 +136,22 @@ bool seekTo(std::FILE* file, int64_t offset) {
   return seek64(file, offset, SEEK_SET) == 0;
 }
 
+bool readHeader(std::FILE* file, tst::HeaderCheck& check) {
+  uint8_t bytes[tst::kHeaderSize];
+  const std::size_t got = std::fread(bytes, 1, sizeof bytes, file);
+  if (got < sizeof bytes && std::ferror(file)) return false;
+  check = tst::checkHeader(bytes, got);
+  return true;
+}
+
 bool checkHeaderOf(const std::string& path, tst::HeaderCheck& check, std::string& why) {
   const FileStream file = openForReading(path.c_str(), &why);
   if (file == nullptr) return false;
-  uint8_t bytes[tst::kHeaderSize];
   errno = 0;
-  const std::size_t got = std::fread(bytes, 1, sizeof bytes, file.get());
-  if (got < sizeof bytes && std::ferror(file.get())) {
+  if (!readHeader(file.get(), check)) {
     why = errno != 0 ? std::strerror(errno) : "read error";
     return false;
   }
-  check = tst::checkHeader(bytes, got);
   return true;
 }
 

@@ -39,8 +39,12 @@ int64_t measureAndRewind(std::FILE* file);
 
 bool seekTo(std::FILE* file, int64_t offset);
 
-// The check of the header of the file at `path`, opened as openForReading
-// opens it; false with `why` set when it cannot be opened or read.
+// The check of the header at the file's current position (its start, for a
+// file just opened or measured); false when the read fails.
+bool readHeader(std::FILE* file, tst::HeaderCheck& check);
+
+// The same for the file at `path`, opened as openForReading opens it; false
+// with `why` set when it cannot be opened or read.
 bool checkHeaderOf(const std::string& path, tst::HeaderCheck& check, std::string& why);
 
 // A file as a decoding session's source: its end ends the input, and a read

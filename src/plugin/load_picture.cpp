@@ -4,7 +4,6 @@
 #include <new>
 
 #include "brackenfold_tst.h"
-#include "header_check.h"
 #include "label_copy.h"
 #include "picture_handle.h"
 #include "plugin_constants.h"
@@ -36,10 +35,8 @@ extern "C" int32_t zorLoadPictureGetInfo(PictureHandle* handle, int32_t* picture
   if (fileSize < 0) return 0;
   handle->fileSize = fileSize;
 
-  uint8_t headerBytes[tst::kHeaderSize];
-  const std::size_t got = std::fread(headerBytes, 1, sizeof headerBytes, file);
-  const tst::HeaderCheck check = tst::checkHeader(headerBytes, got);
-  if (!check.ok()) return 0;
+  tst::HeaderCheck check;
+  if (!files::readHeader(file, check) || !check.ok()) return 0;
   try {
     handle->strip.emplace(check.geometry, true);
   } catch (const std::bad_alloc&) {

@@ -1,0 +1,109 @@
+#include "decoder.h"
+
+#include <memory>
+#include <new>
+
+#include "codec_ids.h"
+#include "com_object.h"
+#include "decoded_picture.h"
+#include "frame.h"
+
+namespace wic {
+namespace {
+
+class TilesetDecoder final : public IWICBitmapDecoder {
+ public:
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    return answer<IWICBitmapDecoder>(this, iid, IID_IWICBitmapDecoder, out);
+  }
+  WIC_REFCOUNTED
+
+  HRESULT STDMETHODCALLTYPE QueryCapability(IStream* stream, DWORD* capability) override {
+    if (stream == nullptr || capability == nullptr) return E_INVALIDARG;
+    tst::HeaderCheck check;
+    const HRESULT result = peekHeader(stream, check);
+    if (FAILED(result)) return result;
+    *capability = check.ok() ? WICBitmapDecoderCapabilityCanDecodeAllImages : 0;
+    return S_OK;
+  }
+
+  HRESULT STDMETHODCALLTYPE Initialize(IStream* stream, WICDecodeOptions) override {
+    if (stream == nullptr) return E_INVALIDARG;
+    if (picture_ != nullptr) return WINCODEC_ERR_WRONGSTATE;
+    auto picture = std::make_shared<DecodedPicture>();
+    const HRESULT result = decodePicture(stream, *picture);
+    if (SUCCEEDED(result)) picture_ = std::move(picture);
+    return result;
+  }
+
+  HRESULT STDMETHODCALLTYPE GetContainerFormat(GUID* format) override {
+    if (format == nullptr) return E_INVALIDARG;
+    *format = kContainerFormat;
+    return S_OK;
+  }
+
+  HRESULT STDMETHODCALLTYPE GetDecoderInfo(IWICBitmapDecoderInfo** info) override {
+    if (info == nullptr) return E_INVALIDARG;
+    *info = nullptr;
+    IWICImagingFactory* factory = nullptr;
+    HRESULT result = CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
+                                      IID_IWICImagingFactory, reinterpret_cast<void**>(&factory));
+    if (FAILED(result)) return result;
+    IWICComponentInfo* component = nullptr;
+    result = factory->CreateComponentInfo(kDecoderClsid, &component);
+    factory->Release();
+    if (FAILED(result)) return result;
+    result = component->QueryInterface(IID_IWICBitmapDecoderInfo, reinterpret_cast<void**>(info));
+    component->Release();
+    return result;
+  }
+
+  HRESULT STDMETHODCALLTYPE CopyPalette(IWICPalette*) override {
+    return WINCODEC_ERR_PALETTEUNAVAILABLE;
+  }
+  HRESULT STDMETHODCALLTYPE GetMetadataQueryReader(IWICMetadataQueryReader** reader) override {
+    if (reader != nullptr) *reader = nullptr;
+    return WINCODEC_ERR_UNSUPPORTEDOPERATION;
+  }
+  HRESULT STDMETHODCALLTYPE GetPreview(IWICBitmapSource** preview) override {
+    if (preview != nullptr) *preview = nullptr;
+    return WINCODEC_ERR_UNSUPPORTEDOPERATION;
+  }
+  HRESULT STDMETHODCALLTYPE GetColorContexts(UINT, IWICColorContext**, UINT* count) override {
+    if (count == nullptr) return E_INVALIDARG;
+    *count = 0;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetThumbnail(IWICBitmapSource** thumbnail) override {
+    if (thumbnail != nullptr) *thumbnail = nullptr;
+    return WINCODEC_ERR_CODECNOTHUMBNAIL;
+  }
+
+  HRESULT STDMETHODCALLTYPE GetFrameCount(UINT* count) override {
+    if (count == nullptr) return E_INVALIDARG;
+    if (picture_ == nullptr) return WINCODEC_ERR_NOTINITIALIZED;
+    *count = 1;
+    return S_OK;
+  }
+
+  HRESULT STDMETHODCALLTYPE GetFrame(UINT index, IWICBitmapFrameDecode** frame) override {
+    if (frame == nullptr) return E_INVALIDARG;
+    *frame = nullptr;
+    if (picture_ == nullptr) return WINCODEC_ERR_NOTINITIALIZED;
+    if (index != 0) return WINCODEC_ERR_FRAMEMISSING;
+    *frame = newFrame(picture_);
+    return *frame != nullptr ? S_OK : E_OUTOFMEMORY;
+  }
+
+ private:
+  RefCount refs_;
+  std::shared_ptr<const DecodedPicture> picture_;  // shared with the frames
+};
+
+}  // namespace
+
+IWICBitmapDecoder* newDecoder() {
+  return new (std::nothrow) TilesetDecoder;
+}
+
+}  // namespace wic
