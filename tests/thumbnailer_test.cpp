@@ -229,6 +229,9 @@ TEST_F(Thumbnailer, AFailedWriteLeavesTheOutputsTargetAsItWas) {
 }
 
 TEST_F(Thumbnailer, TheLargestTilesetAtFullSizeFitsUnderAMemoryLimit) {
+#if defined(UNDER_SANITIZER)
+  GTEST_SKIP() << "a sanitizer's shadow memory does not fit under the limit";
+#endif
   // 288 x 116,512 pixels, 134 MB as RGBA: more than the limit allows.
   const std::string input = dir_.write("largest.tst", fixture::header(20, 32767, 2));
   const std::string output = dir_.path("largest.png");
