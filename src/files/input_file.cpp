@@ -166,4 +166,11 @@ std::ptrdiff_t FileSource::read(uint8_t* into, std::size_t size) {
   return 0;
 }
 
+std::ptrdiff_t FileRandomSource::readAt(int64_t offset, uint8_t* into, std::size_t size) {
+  if (!seekTo(file_, offset)) return -1;
+  const std::size_t got = std::fread(into, 1, size, file_);
+  if (got == 0 && std::ferror(file_)) return -1;
+  return static_cast<std::ptrdiff_t>(got);
+}
+
 }  // namespace files

@@ -12,6 +12,7 @@
 
 #include "byte_source.h"
 #include "header_check.h"
+#include "random_access_source.h"
 
 namespace files {
 
@@ -58,6 +59,17 @@ class FileSource : public tst::ByteSource {
  private:
   std::FILE* file_;
   std::string error_;
+};
+
+// A file as a source of strips read by offset: each read is one seek and
+// one read.
+class FileRandomSource : public tst::RandomAccessSource {
+ public:
+  explicit FileRandomSource(std::FILE* file) : file_(file) {}
+  std::ptrdiff_t readAt(int64_t offset, uint8_t* into, std::size_t size) override;
+
+ private:
+  std::FILE* file_;
 };
 
 }  // namespace files

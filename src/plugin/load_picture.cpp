@@ -27,18 +27,15 @@ extern "C" int32_t zorLoadPictureGetInfo(PictureHandle* handle, int32_t* picture
     return 0;
   }
   // Whatever follows, an earlier description no longer holds.
-  handle->strip.reset();
-  handle->stripOffset = -1;
+  handle->strips.reset();
   std::FILE* file = handle->file.get();
 
   const int64_t fileSize = files::measureAndRewind(file);
   if (fileSize < 0) return 0;
-  handle->fileSize = fileSize;
-
   tst::HeaderCheck check;
   if (!files::readHeader(file, check) || !check.ok()) return 0;
   try {
-    handle->strip.emplace(check.geometry, true);
+    handle->strips.emplace(check.geometry, fileSize);
   } catch (const std::bad_alloc&) {
     return 0;
   }

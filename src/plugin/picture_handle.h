@@ -6,19 +6,17 @@
 
 #include "brackenfold_tst.h"
 #include "input_file.h"
-#include "strip_buffer.h"
+#include "strip_reader.h"
 
 struct PictureHandle {
   files::FileStream file;  // the file being read or written
   int32_t width = 0;       // the writer's width argument
-  // Reader only, from a successful GetInfo on: the picture's geometry and
-  // the one strip (one picture row of tiles) held, raw and decoded.
-  std::optional<tst::StripBuffer> strip;
-  int64_t stripOffset = -1;  // file offset of the strip held; -1 when none
-  int64_t fileSize = 0;      // length of the file as measured when described
+  // Reader only, from a successful GetInfo on: the picture's geometry, the
+  // file's length as measured then, and the one strip (one picture row of
+  // tiles) held.
+  std::optional<tst::StripReader> strips;
 
-  bool described() const { return strip.has_value(); }
-  const tst::PictureGeometry& geometry() const { return strip->geometry(); }
+  bool described() const { return strips.has_value(); }
 };
 
 namespace zor {

@@ -5,8 +5,8 @@
 
 #include "codec_ids.h"
 #include "com_object.h"
-#include "decoded_picture.h"
 #include "frame.h"
+#include "stream_picture.h"
 
 namespace wic {
 namespace {
@@ -30,10 +30,7 @@ class TilesetDecoder final : public IWICBitmapDecoder {
   HRESULT STDMETHODCALLTYPE Initialize(IStream* stream, WICDecodeOptions) override {
     if (stream == nullptr) return E_INVALIDARG;
     if (picture_ != nullptr) return WINCODEC_ERR_WRONGSTATE;
-    auto picture = std::make_shared<DecodedPicture>();
-    const HRESULT result = decodePicture(stream, *picture);
-    if (SUCCEEDED(result)) picture_ = std::move(picture);
-    return result;
+    return StreamPicture::open(stream, picture_);
   }
 
   HRESULT STDMETHODCALLTYPE GetContainerFormat(GUID* format) override {
@@ -97,7 +94,7 @@ class TilesetDecoder final : public IWICBitmapDecoder {
 
  private:
   RefCount refs_;
-  std::shared_ptr<const DecodedPicture> picture_;  // shared with the frames
+  std::shared_ptr<StreamPicture> picture_;  // shared with the frames
 };
 
 }  // namespace

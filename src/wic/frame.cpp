@@ -1,6 +1,5 @@
 #include "frame.h"
 
-#include <cstring>
 #include <new>
 
 #include "com_object.h"
@@ -12,8 +11,7 @@ constexpr double kDpi = 68.0;
 
 class TilesetFrame final : public IWICBitmapFrameDecode {
  public:
-  explicit TilesetFrame(std::shared_ptr<const DecodedPicture> picture)
-      : picture_(std::move(picture)) {}
+  explicit TilesetFrame(std::shared_ptr<StreamPicture> picture) : picture_(std::move(picture)) {}
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
     if (out != nullptr && iid == IID_IWICBitmapSource) {
@@ -27,8 +25,8 @@ class TilesetFrame final : public IWICBitmapFrameDecode {
 
   HRESULT STDMETHODCALLTYPE GetSize(UINT* width, UINT* height) override {
     if (width == nullptr || height == nullptr) return E_INVALIDARG;
-    *width = picture_->width;
-    *height = picture_->height;
+    *width = picture_->width();
+    *height = picture_->height();
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE GetPixelFormat(WICPixelFormatGUID* format) override {
@@ -47,7 +45,7 @@ class TilesetFrame final : public IWICBitmapFrameDecode {
   }
   HRESULT STDMETHODCALLTYPE CopyPixels(const WICRect* rect, UINT stride, UINT bufferSize,
                                        BYTE* buffer) override {
-    return copyPixels(*picture_, rect, stride, bufferSize, buffer);
+    return picture_->copyPixels(rect, stride, bufferSize, buffer);
   }
   HRESULT STDMETHODCALLTYPE GetMetadataQueryReader(IWICMetadataQueryReader** reader) override {
     if (reader != nullptr) *reader = nullptr;
@@ -65,40 +63,13 @@ class TilesetFrame final : public IWICBitmapFrameDecode {
 
  private:
   RefCount refs_;
-  std::shared_ptr<const DecodedPicture> picture_;
+  std::shared_ptr<StreamPicture> picture_;
 };
 
 }  // namespace
 
-IWICBitmapFrameDecode* newFrame(std::shared_ptr<const DecodedPicture> picture) {
+IWICBitmapFrameDecode* newFrame(std::shared_ptr<StreamPicture> picture) {
   return new (std::nothrow) TilesetFrame(std::move(picture));
-}
-
-HRESULT copyPixels(const DecodedPicture& picture, const WICRect* rect, UINT stride, UINT bufferSize,
-                   BYTE* buffer) {
-  const WICRect whole{0, 0, static_cast<INT>(picture.width), static_cast<INT>(picture.height)};
-  const WICRect r = rect != nullptr ? *rect : whole;
-  if (r.X < 0 || r.Y < 0 || r.Width < 0 || r.Height < 0 ||
-      static_cast<uint64_t>(r.X) + static_cast<uint64_t>(r.Width) > picture.width ||
-      static_cast<uint64_t>(r.Y) + static_cast<uint64_t>(r.Height) > picture.height) {
-    return E_INVALIDARG;
-  }
-  if (r.Width == 0 || r.Height == 0) return S_OK;
-  if (buffer == nullptr) return E_INVALIDARG;
-  const uint64_t lineBytes = 4 * static_cast<uint64_t>(r.Width);
-  if (stride < lineBytes) return E_INVALIDARG;
-  if (static_cast<uint64_t>(stride) * static_cast<uint64_t>(r.Height - 1) + lineBytes >
-      bufferSize) {
-    return WINCODEC_ERR_INSUFFICIENTBUFFER;
-  }
-  const std::size_t pictureStride = 4 * static_cast<std::size_t>(picture.width);
-  for (INT y = 0; y < r.Height; ++y) {
-    const uint8_t* from = &picture.rgba[pictureStride * static_cast<std::size_t>(r.Y + y) +
-                                        4 * static_cast<std::size_t>(r.X)];
-    std::memcpy(buffer + static_cast<std::size_t>(stride) * static_cast<std::size_t>(y), from,
-                static_cast<std::size_t>(lineBytes));
-  }
-  return S_OK;
 }
 
 }  // namespace wic

@@ -8,7 +8,7 @@
 #include "area_scaler.h"
 #include "com_object.h"
 #include "decode_session.h"
-#include "decoded_picture.h"
+#include "stream_picture.h"
 #include "stream_source.h"
 
 namespace wic {
