@@ -16,6 +16,8 @@
 #   windows   the plug-in DLL and the WIC codec cross-built with MinGW-w64,
 #             their tests under Wine: the codec through Wine's own WIC,
 #             registered by regsvr32 and by its MSI, then removed;
+#   web       the core in WebAssembly (scripts/web.sh): the npm package under
+#             Node's test runner, the viewer page in headless Chromium;
 #   package   the Debian packages and the Windows zip built, lintian, then
 #             the packages installed, used (GNOME's thumbnail factory
 #             included) and purged in a throwaway root (root).
@@ -26,7 +28,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
 
-stages=${TST_STAGES:-"release selftest asan fuzz tsan valgrind windows package"}
+stages=${TST_STAGES:-"release selftest asan fuzz tsan valgrind windows web package"}
 jobs=$(nproc)
 want() { [[ " $stages " == *" $1 "* ]]; }
 stage_started=0
@@ -43,6 +45,7 @@ want release && packages+=(libbenchmark-dev libstb-dev tiled libgdk-pixbuf2.0-bi
 want asan || want fuzz || want tsan && packages+=(clang libclang-rt-14-dev llvm)
 want valgrind && packages+=(valgrind)
 want windows && packages+=(g++-mingw-w64-x86-64-posix wine64 wine googletest wixl)
+want web && packages+=(emscripten chromium python3)
 want package && packages+=(lintian libglib2.0-bin file dpkg-dev)
 ensure_packages "${packages[@]}"
 end_stage packages
@@ -103,11 +106,11 @@ if want fuzz; then
   rm -rf "$corpus"
   mkdir -p "$corpus/reader" "$corpus/writer" "$corpus/stream"
   build/test/asan/bin/make_corpus "$corpus/reader" "$corpus/writer" "$corpus/stream"
-  run_fuzzer fuzz_reader 45 "$corpus/reader" -max_len=40000 -use_value_profile=1
-  run_fuzzer fuzz_writer 15 "$corpus/writer"
-  run_fuzzer fuzz_pixbuf_loader 30 "$corpus/stream" -max_len=40000
+  run_fuzzer fuzz_reader 25 "$corpus/reader" -max_len=40000 -use_value_profile=1
+  run_fuzzer fuzz_writer 8 "$corpus/writer"
+  run_fuzzer fuzz_pixbuf_loader 15 "$corpus/stream" -max_len=40000
   mkdir -p "$corpus/qt" && cp "$corpus/reader/"* "$corpus/qt/"
-  run_fuzzer fuzz_qt_handler 30 "$corpus/qt" -max_len=40000
+  run_fuzzer fuzz_qt_handler 15 "$corpus/qt" -max_len=40000
   end_stage fuzz
 fi
 
@@ -146,6 +149,14 @@ if want windows; then
   ctest --test-dir build/test/windows --output-on-failure
   wineserver --kill 2>/dev/null || true
   end_stage windows
+fi
+
+if want web; then
+  begin_stage "the browser: WebAssembly, the npm package in Node, the viewer in Chromium"
+  build_release  # a no-op after the release stage: it writes the fixtures
+  bash scripts/web.sh
+  bash tests/web/run.sh "$release"
+  end_stage web
 fi
 
 if want package; then

@@ -21,6 +21,9 @@ mount --rbind /sys "$root/sys"
 mount --rbind /dev "$root/dev"
 mount -t tmpfs tmpfs "$root/tmp"
 mount -t tmpfs tmpfs "$root/run"
+# The current folder as it is, wherever it lies (even under the new /tmp).
+mkdir -p "$root$PWD"
+mount --rbind "$PWD" "$root$PWD"
 # The overlay becomes this namespace's root (not a chroot, inside which the
 # kernel refuses the user namespaces that bubblewrap sandboxes need).
 here=$PWD

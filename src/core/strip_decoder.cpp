@@ -8,6 +8,13 @@
 #include <cpuid.h>
 #include <immintrin.h>
 #define TST_HAVE_SSSE3_PATH 1
+#define TST_SSSE3 __attribute__((target("ssse3")))
+#elif defined(__wasm_simd128__) && defined(__SSSE3__)
+// WebAssembly's SIMD, through emscripten's x86 intrinsics: the same path,
+// always there when the module is built for it.
+#include <tmmintrin.h>
+#define TST_HAVE_SSSE3_PATH 1
+#define TST_SSSE3
 #endif
 
 namespace tst {
@@ -22,7 +29,7 @@ void decodeStripScalar(const uint8_t* strip, int32_t width, int32_t tileSize, ui
 #if defined(TST_HAVE_SSSE3_PATH)
 // Four pixels of three bytes at `src`, widened to 32 bits with a zero fourth
 // byte. Loads 16 bytes for the 12 it uses.
-__attribute__((target("ssse3"))) inline __m128i fourPixels(const uint8_t* src, __m128i widen) {
+TST_SSSE3 inline __m128i fourPixels(const uint8_t* src, __m128i widen) {
   return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src)), widen);
 }
 
@@ -30,9 +37,8 @@ __attribute__((target("ssse3"))) inline __m128i fourPixels(const uint8_t* src, _
 // 12 contiguous bytes apiece in the file. Each is widened to four 32-bit
 // pixels with one byte shuffle, the block is transposed into four picture
 // rows, and alpha is set with a compare, all with no branch.
-__attribute__((target("ssse3"))) void decodeStripSsse3(const uint8_t* strip, int32_t width,
-                                                       int32_t tileSize, uint8_t* out,
-                                                       std::size_t stride) {
+TST_SSSE3 void decodeStripSsse3(const uint8_t* strip, int32_t width, int32_t tileSize, uint8_t* out,
+                                std::size_t stride) {
   const __m128i widen = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
   const __m128i key =
       _mm_set1_epi32(transparentKey[0] | transparentKey[1] << 8 | transparentKey[2] << 16);
@@ -70,7 +76,9 @@ __attribute__((target("ssse3"))) void decodeStripSsse3(const uint8_t* strip, int
 }  // namespace
 
 DecodePath fastestDecodePath() {
-#if defined(TST_HAVE_SSSE3_PATH)
+#if defined(TST_HAVE_SSSE3_PATH) && defined(__wasm_simd128__)
+  return DecodePath::kSsse3;
+#elif defined(TST_HAVE_SSSE3_PATH)
   unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
   if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) != 0 && (ecx & bit_SSSE3) != 0) {
     return DecodePath::kSsse3;

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Times the WebAssembly decoder against the native plug-in on the same file
+# in the same run: the largest tileset (32767 tiles of tile art, 100 MB),
+# decoded whole by the npm package under Node and by the plug-in as a host
+# drives it; medians of seven runs each.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/packages.sh
+ensure_packages cmake make g++ libpng-dev libbenchmark-dev libstb-dev
+bash scripts/web.sh >/dev/null
+build=build/bench
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DBRACKENFOLD_BENCH=ON >/dev/null
+cmake --build "$build" -j"$(nproc)" --target brackenfold_tst make_sample plugin_decode_time >/dev/null
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+"$build/bin/make_sample" --tiles 32767 "$work/largest.tst"
+(cd "$work" && npm init -y >/dev/null && npm pack "$OLDPWD/build/web/package" --silent >/dev/null &&
+  npm install --no-audit --no-fund ./brackenfold-tileset-*.tgz >/dev/null)
+cp bench/web_bench.mjs "$work/"
+native=$("$build/bin/plugin_decode_time" "$build/bin/brackenfold_tst.so" "$work/largest.tst" 7)
+kept=$("$build/bin/plugin_decode_time" --keep "$build/bin/brackenfold_tst.so" "$work/largest.tst" 7)
+wasm=$(cd "$work" && node web_bench.mjs largest.tst 7)
+echo "Largest tileset (288 x 116,512 pixels), whole decode, median of 7 runs:"
+echo "  native plug-in, line by line:                 $native ms"
+echo "  native plug-in, every line kept in a picture: $kept ms"
+echo "  npm package (WebAssembly), a whole picture:   $wasm ms"
+awk -v w="$wasm" -v n="$native" -v k="$kept" \
+  'BEGIN { printf "  WebAssembly / native = %.2f; / native keeping the picture = %.2f\n", w / n, w / k }'
