@@ -3,14 +3,15 @@
 # program, showing the bundled sample through the gdk-pixbuf loader, on a
 # virtual X display (docs/eog.png); Tiled, the map editor, with a map drawn
 # from the sample as its tileset image, through the Qt 5 plug-in
-# (docs/tiled.png); and the sample's PNG as tst2png writes it
+# (docs/tiled.png); the viewer page in headless Chromium (docs/viewer.png);
+# and the sample's PNG as tst2png writes it
 # (docs/demo.png), also shown over a checkerboard so that its transparent
 # parts show as such (docs/demo-on-checkerboard.png).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
 ensure_packages cmake make g++ pkg-config libpng-dev libgdk-pixbuf-2.0-dev shared-mime-info \
-  qtbase5-dev xvfb x11-utils dbus eog tiled imagemagick
+  qtbase5-dev xvfb x11-utils dbus eog tiled imagemagick chromium
 
 build=build/demo
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
@@ -89,4 +90,10 @@ QT_PLUGIN_PATH=$PWD/$build/qt5/plugins xvfb-run -a -s "-screen 0 1280x800x24" \
   kill "$editor"
 ' screenshot "$map/island.tmx" "$shot" 2>/dev/null
 convert "$shot" -trim +repage docs/tiled.png
+
+# The viewer page, with puppeteer-core from npm in a folder of its own.
+bash scripts/web.sh >/dev/null
+(cd "$map" && npm init -y >/dev/null && npm install --no-audit --no-fund puppeteer-core@26.1.0 >/dev/null)
+cp scripts/viewer_screenshot.mjs "$map/"
+node "$map/viewer_screenshot.mjs" "$PWD/build/web/index.html" "$PWD/samples/demo.tst" docs/viewer.png
 echo "The pictures are in $PWD/docs/"

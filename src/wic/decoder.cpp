@@ -6,6 +6,7 @@
 #include "codec_ids.h"
 #include "com_object.h"
 #include "frame.h"
+#include "nothing_to_offer.h"
 #include "stream_picture.h"
 
 namespace wic {
@@ -59,21 +60,17 @@ class TilesetDecoder final : public IWICBitmapDecoder {
     return WINCODEC_ERR_PALETTEUNAVAILABLE;
   }
   HRESULT STDMETHODCALLTYPE GetMetadataQueryReader(IWICMetadataQueryReader** reader) override {
-    if (reader != nullptr) *reader = nullptr;
-    return WINCODEC_ERR_UNSUPPORTEDOPERATION;
+    return noMetadata(reader);
   }
   HRESULT STDMETHODCALLTYPE GetPreview(IWICBitmapSource** preview) override {
     if (preview != nullptr) *preview = nullptr;
     return WINCODEC_ERR_UNSUPPORTEDOPERATION;
   }
   HRESULT STDMETHODCALLTYPE GetColorContexts(UINT, IWICColorContext**, UINT* count) override {
-    if (count == nullptr) return E_INVALIDARG;
-    *count = 0;
-    return S_OK;
+    return noColorContexts(count);
   }
   HRESULT STDMETHODCALLTYPE GetThumbnail(IWICBitmapSource** thumbnail) override {
-    if (thumbnail != nullptr) *thumbnail = nullptr;
-    return WINCODEC_ERR_CODECNOTHUMBNAIL;
+    return noThumbnail(thumbnail);
   }
 
   HRESULT STDMETHODCALLTYPE GetFrameCount(UINT* count) override {

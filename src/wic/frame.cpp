@@ -3,6 +3,7 @@
 #include <new>
 
 #include "com_object.h"
+#include "nothing_to_offer.h"
 
 namespace wic {
 namespace {
@@ -48,17 +49,13 @@ class TilesetFrame final : public IWICBitmapFrameDecode {
     return picture_->copyPixels(rect, stride, bufferSize, buffer);
   }
   HRESULT STDMETHODCALLTYPE GetMetadataQueryReader(IWICMetadataQueryReader** reader) override {
-    if (reader != nullptr) *reader = nullptr;
-    return WINCODEC_ERR_UNSUPPORTEDOPERATION;
+    return noMetadata(reader);
   }
   HRESULT STDMETHODCALLTYPE GetColorContexts(UINT, IWICColorContext**, UINT* count) override {
-    if (count == nullptr) return E_INVALIDARG;
-    *count = 0;
-    return S_OK;
+    return noColorContexts(count);
   }
   HRESULT STDMETHODCALLTYPE GetThumbnail(IWICBitmapSource** thumbnail) override {
-    if (thumbnail != nullptr) *thumbnail = nullptr;
-    return WINCODEC_ERR_CODECNOTHUMBNAIL;
+    return noThumbnail(thumbnail);
   }
 
  private:
