@@ -93,7 +93,7 @@ convert "$shot" -trim +repage docs/tiled.png
 
 # The viewer page, with puppeteer-core from npm in a folder of its own.
 bash scripts/web.sh >/dev/null
-(cd "$map" && npm init -y >/dev/null && npm install --no-audit --no-fund puppeteer-core@26.1.0 >/dev/null)
+(cd "$map" && npm init -y >/dev/null && npm install --no-audit --no-fund puppeteer-core@24.43.1 >/dev/null)
 cp scripts/viewer_screenshot.mjs "$map/"
 node "$map/viewer_screenshot.mjs" "$PWD/build/web/index.html" "$PWD/samples/demo.tst" docs/viewer.png
 echo "The pictures are in $PWD/docs/"

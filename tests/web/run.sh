@@ -20,7 +20,7 @@ mkdir "$work/fixtures"
 cd "$work"
 npm init -y >/dev/null
 npm pack "$web/package" --silent >/dev/null
-npm install --no-audit --no-fund ./brackenfold-tileset-*.tgz puppeteer-core@26.1.0
+npm install --no-audit --no-fund ./brackenfold-tileset-*.tgz puppeteer-core@24.43.1
 cp "$OLDPWD"/tests/web/*.test.mjs .
 TST_WEB_FIXTURES=$work/fixtures TST_WEB_PAGE=$web/index.html \
   node --test --test-concurrency=1 package.test.mjs viewer.test.mjs
