@@ -8,8 +8,6 @@ source scripts/packages.sh
 ensure_packages cmake make g++ pkg-config libbenchmark-dev libstb-dev libpng-dev libgdk-pixbuf-2.0-dev \
   shared-mime-info
 
-build=build/bench
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
-  -DBRACKENFOLD_BENCH=ON >/dev/null
-cmake --build "$build" -j"$(nproc)" --target decode_bench >/dev/null
-"$build/bin/decode_bench" --benchmark_repetitions=7 --benchmark_report_aggregates_only=true "$@"
+source scripts/bench_build.sh
+build_bench decode_bench
+"$bench_build/bin/decode_bench" --benchmark_repetitions=7 --benchmark_report_aggregates_only=true "$@"

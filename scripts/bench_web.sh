@@ -6,11 +6,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
-ensure_packages cmake make g++ libpng-dev libbenchmark-dev libstb-dev
+ensure_packages cmake make g++ pkg-config libpng-dev libbenchmark-dev libstb-dev libgdk-pixbuf-2.0-dev \
+  shared-mime-info
 bash scripts/web.sh >/dev/null
-build=build/bench
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DBRACKENFOLD_BENCH=ON >/dev/null
-cmake --build "$build" -j"$(nproc)" --target brackenfold_tst make_sample plugin_decode_time >/dev/null
+source scripts/bench_build.sh
+build_bench brackenfold_tst make_sample plugin_decode_time
+build=$bench_build
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$build/bin/make_sample" --tiles 32767 "$work/largest.tst"

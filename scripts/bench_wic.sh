@@ -6,12 +6,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
-ensure_packages cmake make g++ libpng-dev g++-mingw-w64-x86-64-posix wine64 wine
+ensure_packages cmake make g++ pkg-config libpng-dev libbenchmark-dev libstb-dev libgdk-pixbuf-2.0-dev \
+  shared-mime-info g++-mingw-w64-x86-64-posix wine64 wine
 
-native=build/bench
-cmake -S . -B "$native" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DBRACKENFOLD_DESKTOP=OFF \
-  >/dev/null
-cmake --build "$native" -j"$(nproc)" --target make_sample tst2png >/dev/null
+source scripts/bench_build.sh
+build_bench make_sample tst2png
+native=$bench_build
 windows=build/bench-windows
 cmake -S . -B "$windows" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
   -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DBRACKENFOLD_TOOLS=OFF \

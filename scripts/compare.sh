@@ -11,12 +11,9 @@ source scripts/packages.sh
 ensure_packages cmake make g++ pkg-config libpng-dev zlib1g-dev libbenchmark-dev libstb-dev \
   imagemagick netpbm
 
-build=build/bench
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DBRACKENFOLD_BENCH=ON \
-  >/dev/null
-cmake --build "$build" -j"$(nproc)" --target tst2png make_sample tileset_to_pam png_matches_pam \
-  >/dev/null
-bin=$PWD/$build/bin
+source scripts/bench_build.sh
+build_bench tst2png make_sample tileset_to_pam png_matches_pam
+bin=$PWD/$bench_build/bin
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 

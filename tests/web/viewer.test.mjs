@@ -6,7 +6,7 @@
 // TST_WEB_PAGE the built index.html.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { readFileSync, statSync } from "node:fs";
+import { existsSync, readFileSync, statSync } from "node:fs";
 import { createServer } from "node:http";
 import { dirname, basename } from "node:path";
 import { inflateSync } from "node:zlib";
@@ -21,14 +21,22 @@ const largest = index.pictures.find((p) => p.name === "Largest");
 let browser, server, urls;
 
 before(async () => {
-  // The page's folder over http, on the loopback address only.
+  // The page's folder over http, on the loopback address only: the page,
+  // and the npm package's files for the browser's import of it.
   server = createServer((request, response) => {
-    const name = basename(new URL(request.url, "http://x").pathname) || "index.html";
-    if (name !== "index.html") {
+    const path = new URL(request.url, "http://x").pathname;
+    if (path === "/blank.html") {  // a page of no policy, to import the package in
+      response.writeHead(200, { "content-type": "text/html" }).end("<!doctype html><title>blank</title>");
+      return;
+    }
+    const file = path === "/" || path === "/index.html" ? pagePath
+      : /^\/package\/[a-z.]+$/.test(path) ? `${dirname(pagePath)}${path}` : null;
+    if (file === null || !existsSync(file)) {
       response.writeHead(404).end();
       return;
     }
-    response.writeHead(200, { "content-type": "text/html" }).end(readFileSync(pagePath));
+    const type = file.endsWith(".html") ? "text/html" : "text/javascript";
+    response.writeHead(200, { "content-type": type }).end(readFileSync(file));
   });
   await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
   urls = { disk: `file://${pagePath}`, http: `http://127.0.0.1:${server.address().port}/index.html` };
@@ -201,6 +209,25 @@ test("the largest tileset: stacked canvases, each 1:1, the plug-in's picture", {
   const timing = await page.evaluate(() => window.tilesetViewer.state.timing);
   console.log(`# viewer, largest tileset (${statSync(largest.tileset).size} bytes): first strip painted ` +
               `after ${timing.firstStrip.toFixed(0)} ms, the whole picture after ${timing.whole.toFixed(0)} ms`);
+  await page.close();
+});
+
+test("the npm package, imported by a browser, decodes as in Node", async () => {
+  const page = await browser.newPage();
+  await page.goto(urls.http.replace("index.html", "blank.html"));
+  for (const picture of pictures.slice(0, 4)) {
+    const bytes = readFileSync(picture.tileset).toString("base64");
+    const got = await page.evaluate(async (bytes) => {
+      const { decodeTileset } = await import("/package/index.js");
+      const t = decodeTileset(Uint8Array.from(atob(bytes), (c) => c.charCodeAt(0)));
+      let text = "";
+      for (let i = 0; i < t.data.length; i += 0x8000) text += String.fromCharCode(...t.data.subarray(i, i + 0x8000));
+      return { width: t.width, height: t.height, data: btoa(text) };
+    }, bytes);
+    assert.deepEqual([got.width, got.height], [picture.width, picture.height], picture.name);
+    assert.ok(Buffer.from(got.data, "base64").equals(readFileSync(`${fixtures}/${picture.name}.rgba`)),
+      `${picture.name}: the browser's decode differs from the plug-in's lines`);
+  }
   await page.close();
 });
 
