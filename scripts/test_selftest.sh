@@ -7,10 +7,17 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [ "$(id -u)" -ne 0 ]; then exec sudo -E bash "$0" "$@"; fi
-[ "${1:-}" = --inside ] || exec unshare --mount --fork bash "$0" --inside
+if [ "${1:-}" != --inside ]; then
+  # The layer's mount point is made out here, and removed once all is done.
+  layer=$(mktemp -d /tmp/selftest.XXXXXX)
+  status=0
+  unshare --mount --fork bash "$0" --inside "$layer" || status=$?
+  rmdir "$layer"
+  exit "$status"
+fi
+layer=$2
 
 mount --make-rprivate /
-layer=$(mktemp -d /tmp/selftest.XXXXXX)
 mount -t tmpfs -o mode=0755 selftest "$layer"
 mkdir "$layer/upper" "$layer/work"
 mount -t overlay overlay -o "lowerdir=$PWD,upperdir=$layer/upper,workdir=$layer/work" "$PWD"

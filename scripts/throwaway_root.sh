@@ -6,12 +6,19 @@
 #   bash scripts/throwaway_root.sh COMMAND [ARGUMENTS...]
 set -euo pipefail
 if [ "$(id -u)" -ne 0 ]; then exec sudo -E bash "$0" "$@"; fi
-[ "${1:-}" = --inside ] || exec unshare --mount --fork bash "$0" --inside "$@"
-shift
+if [ "${1:-}" != --inside ]; then
+  # The layer's mount point is made out here, and removed once all is done.
+  layer=$(mktemp -d /tmp/throwaway-root.XXXXXX)
+  status=0
+  unshare --mount --fork bash "$0" --inside "$layer" "$@" || status=$?
+  rmdir "$layer"
+  exit "$status"
+fi
+layer=$2
+shift 2
 
 # Private mounts from here on: nothing below is seen outside this process.
 mount --make-rprivate /
-layer=$(mktemp -d /tmp/throwaway-root.XXXXXX)
 mount -t tmpfs -o mode=0755 throwaway "$layer"
 mkdir "$layer/upper" "$layer/work" "$layer/root"
 mount -t overlay overlay -o "lowerdir=/,upperdir=$layer/upper,workdir=$layer/work" "$layer/root"
