@@ -23,6 +23,12 @@ std::string systemError() {
 
 }  // namespace
 
+mode_t newFileMode() {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return 0666 & ~mask;
+}
+
 std::string followLinks(const std::string& path) {
   std::string current = path;
   // The system's own limit on links in a row, so a loop ends.

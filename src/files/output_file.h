@@ -47,6 +47,9 @@ class OutputFile {
   std::string target_;
 };
 
+// The permissions a new output gets: what the user's umask leaves of 0666.
+mode_t newFileMode();
+
 // The file `path` names once every symbolic link in its last part is
 // followed; `path` itself when it is no link. Used for the output's place and
 // to tell whether two paths are one file.

@@ -1,7 +1,5 @@
 #include "tileset_thumbnail.h"
 
-#include <sys/stat.h>
-
 #include <memory>
 #include <new>
 
@@ -14,13 +12,6 @@
 
 namespace thumb {
 namespace {
-
-// The permissions a new output gets: what the user's umask leaves of 0666.
-mode_t newFileMode() {
-  const mode_t mask = umask(0);
-  umask(mask);
-  return 0666 & ~mask;
-}
 
 bool scale(const std::string& input, const std::string& output, int32_t longest,
            files::TemporaryFiles& temporaries, std::string& error) {
@@ -43,7 +34,7 @@ bool scale(const std::string& input, const std::string& output, int32_t longest,
   const Size picture{g.width, g.height};
   const Size thumbnail = thumbnailSize(picture, longest);
   const std::unique_ptr<files::OutputFile> out =
-      files::OutputFile::open(output, newFileMode(), temporaries, why);
+      files::OutputFile::open(output, files::newFileMode(), temporaries, why);
   if (out == nullptr) return about(output, "cannot be written: " + why);
   pngwrite::PngEncoder png;
   const auto cannotWrite = [&] { return about(output, "cannot be written: " + png.error()); };

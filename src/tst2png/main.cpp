@@ -13,6 +13,7 @@
 #include "batch.h"
 #include "conversion.h"
 #include "options.h"
+#include "output_file.h"
 #include "plugin_host.h"
 #include "plugin_location.h"
 #include "reporter.h"
@@ -32,13 +33,6 @@ void reserveStandardDescriptors() {
       if (reserved >= 0 && reserved != fd) close(reserved);
     }
   }
-}
-
-// The permissions a new output gets: what the user's umask leaves of 0666.
-mode_t newFileMode() {
-  const mode_t mask = umask(0);
-  umask(mask);
-  return 0666 & ~mask;
 }
 
 }  // namespace
@@ -92,7 +86,7 @@ int main(int argc, char** argv) {
   settings.info = options.info;
   settings.quiet = options.quiet;
   settings.level = options.level;
-  settings.newFileMode = newFileMode();
+  settings.newFileMode = files::newFileMode();
   const int threads = options.jobs > 0
                           ? options.jobs
                           : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
