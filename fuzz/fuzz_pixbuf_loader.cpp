@@ -72,9 +72,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   data += 2;
   size -= 2;
 
-  const tst::HeaderCheck check = tst::checkHeader(data, size);
+  tst::TilesetInfo info;
   const std::optional<tst::PictureGeometry> geometry =
-      check.ok() ? std::optional<tst::PictureGeometry>(check.geometry) : std::nullopt;
+      tst::checkHeader(data, size, info).isOk() ? std::optional<tst::PictureGeometry>(info.geometry)
+                                                : std::nullopt;
   Watch watch{(flags & 1) != 0};
   // Very tall pictures only have their size asked: finishing one would
   // spend each run writing a hundred megabytes of key colour.

@@ -34,9 +34,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-  const tst::HeaderCheck check = tst::checkHeader(data, size);
+  tst::TilesetInfo info;
   const std::optional<tst::PictureGeometry> geometry =
-      check.ok() ? std::optional<tst::PictureGeometry>(check.geometry) : std::nullopt;
+      tst::checkHeader(data, size, info).isOk() ? std::optional<tst::PictureGeometry>(info.geometry)
+                                                : std::nullopt;
   const bool fits =
       geometry && static_cast<qint64>(geometry->height) * geometry->width * 4 <= kLimitMiB << 20;
 

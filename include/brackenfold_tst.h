@@ -23,6 +23,9 @@
 extern "C" {
 #endif
 
+/* The interface version a host passes to zorGetPluginInfo. */
+#define ZOR_INTERFACE_VERSION 2
+
 /* Per-file record returned by both Init entry points; opaque to the host. */
 typedef struct PictureHandle PictureHandle;
 

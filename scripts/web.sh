@@ -32,7 +32,7 @@ done
 # environment is compiled in; Node runs it as it is.
 link=(em++ -O3 -msimd128 "${objects[@]}" -sMODULARIZE=1 -sSINGLE_FILE=1 -sENVIRONMENT=web
   -sALLOW_MEMORY_GROWTH=1 -sEXPORTED_RUNTIME_METHODS=UTF8ToString
-  -sEXPORTED_FUNCTIONS=_malloc,_free,_tst_open,_tst_fault,_tst_decode,_tst_close)
+  -sEXPORTED_FUNCTIONS=_malloc,_free,_tst_new,_tst_push,_tst_finish,_tst_info,_tst_strip,_tst_strip_first_line,_tst_message,_tst_delete)
 "${link[@]}" -sEXPORT_ES6=1 -sEXPORT_NAME=createDecoderModule -o "$out/package/decoder.mjs"
 "${link[@]}" -sEXPORT_NAME=createTilesetModule -o "$work/decoder.js"
 

@@ -1,31 +1,37 @@
-// The pure helpers behind the entry points, tested directly.
+// The pure core, tested directly: the header and its faults, the strip
+// decoder, and the three decoders (pushed, pulled, by offset) against the
+// picture the file layout defines.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <random>
 #include <vector>
 
-#include "decode_session.h"
 #include "header_check.h"
 #include "label_copy.h"
-#include "line_decoder.h"
-#include "picture_geometry.h"
+#include "random_access_decoder.h"
+#include "stream_decoder.h"
 #include "strip_decoder.h"
+#include "tileset_decoder.h"
 #include "tileset_files.h"
-#include "tileset_header.h"
 
 namespace {
 
-TEST(TilesetHeader, ReadsSignedLittleEndianFields) {
-  const uint8_t bytes[] = {0x14, 0x00, 0xFF, 0x7F, 0xFE, 0xFF, 0xAA};
-  const auto header = tst::parseHeader(bytes, sizeof bytes);
-  ASSERT_TRUE(header.has_value());
-  EXPECT_EQ(header->version, 20);
-  EXPECT_EQ(header->tileCount, 32767);
-  EXPECT_EQ(header->tileType, -2);
-  EXPECT_FALSE(tst::parseHeader(bytes, 5).has_value());
-  EXPECT_FALSE(tst::parseHeader(nullptr, 6).has_value());
+using fixture::Bytes;
+using Event = tst::StreamDecoder::Event;
+using Code = tst::Status::Code;
+
+TEST(TilesetHeader, ReadsAndWritesSignedLittleEndianFields) {
+  const uint8_t bytes[] = {0x14, 0x00, 0xFF, 0x7F, 0xFE, 0xFF};
+  const tst::TilesetHeader header = tst::parseHeader(bytes);
+  EXPECT_EQ(header.version, 20);
+  EXPECT_EQ(header.tileCount, 32767);
+  EXPECT_EQ(header.tileType, -2);
+  uint8_t written[6] = {};
+  tst::writeHeader(header, written);
+  EXPECT_TRUE(std::equal(bytes, bytes + 6, written));
 }
 
 TEST(TilesetHeader, TileTypesSelectTheirSize) {
@@ -36,36 +42,73 @@ TEST(TilesetHeader, TileTypesSelectTheirSize) {
 }
 
 TEST(PictureGeometry, StripBytesAndOffsets) {
-  const auto g = tst::describePicture({20, 10, 2});
-  ASSERT_TRUE(g.has_value());
-  EXPECT_EQ(g->stripBytes, 288 * 16 * 3);
-  EXPECT_EQ(g->stripOffset(0), 6);
-  EXPECT_EQ(g->stripOffset(1), 6 + 13824);
+  const tst::PictureGeometry g = tst::layOut(16, 10);
+  EXPECT_EQ(g.width, 288);
+  EXPECT_EQ(g.height, 32);
+  EXPECT_EQ(g.stripBytes, 288 * 16 * 3);
+  EXPECT_EQ(g.stripOffset(0), 6);
+  EXPECT_EQ(g.stripOffset(1), 6 + 13824);
   // What an input holds of each strip: all, part, or none.
-  EXPECT_EQ(g->stripBytesHeld(0, 6 + 13824 + 5), 13824u);
-  EXPECT_EQ(g->stripBytesHeld(1, 6 + 13824 + 5), 5u);
-  EXPECT_EQ(g->stripBytesHeld(2, 6 + 13824 + 5), 0u);
+  EXPECT_EQ(g.stripBytesHeld(0, 6 + 13824 + 5), 13824u);
+  EXPECT_EQ(g.stripBytesHeld(1, 6 + 13824 + 5), 5u);
+  EXPECT_EQ(g.stripBytesHeld(2, 6 + 13824 + 5), 0u);
+  EXPECT_EQ(g.completeFileBytes(), 6 + 10 * 16 * 16 * 3);
   // Far-off strips of the largest picture stay exact in 64 bits.
-  const auto largest = tst::describePicture({20, 32767, 1});
-  EXPECT_EQ(largest->stripOffset(3640), 6 + 3640LL * 27648);
+  const tst::PictureGeometry largest = tst::layOut(32, 32767);
+  EXPECT_EQ(largest.height, 116512);
+  EXPECT_EQ(largest.stripOffset(3640), 6 + 3640LL * 27648);
 }
 
-TEST(LineDecoder, PicksColumnsOutOfColumnMajorTiles) {
-  // Two 2x2 tiles: the strip holds tile 0 column 0 (rows 0, 1), column 1,
-  // then tile 1 likewise. Pixel n is the bytes n, n + 100, 200.
-  std::vector<uint8_t> strip;
-  for (uint8_t n = 0; n < 8; ++n) strip.insert(strip.end(), {n, uint8_t(n + 100), 200});
-  strip[3 * 5 + 0] = 0, strip[3 * 5 + 1] = 1, strip[3 * 5 + 2] = 2;  // key at tile 1, (0, 1)
-  std::vector<uint8_t> out(4 * 4, 0xAB);
-  tst::decodeLine(strip.data(), 4, 2, 1, out.data());
-  EXPECT_EQ(out, (std::vector<uint8_t>{1, 101, 200, 255, 3, 103, 200, 255, 0, 1, 2, 0, 7, 107, 200,
-                                       255}));
+TEST(HeaderCheck, NamesTheFaultAndSaysWhichFieldIsWrong) {
+  struct Case {
+    Bytes bytes;
+    Code code;
+    const char* sentence;
+  };
+  const std::string no = "not a Brackenfold tileset: ";
+  const Case cases[] = {
+      {{}, Code::kTooShort, "the file holds 0 bytes, fewer than the 6 of a tileset header"},
+      {{0x14, 0x00, 0x01, 0x00, 0x01},
+       Code::kTooShort,
+       "the file holds 5 bytes, fewer than the 6 of a tileset header"},
+      {fixture::header(19, 1, 1), Code::kBadVersion, "the version field is 19, not 20"},
+      {fixture::header(19, 0, 9), Code::kBadVersion, "the version field is 19, not 20"},
+      {fixture::header(20, 1, 7), Code::kBadTileType, "the tile type is 7, not 1 to 6"},
+      {fixture::header(20, 0, 0), Code::kBadTileType, "the tile type is 0, not 1 to 6"},
+      {fixture::header(20, 0, 2), Code::kBadTileCount, "the tile count is 0, not 1 or more"},
+      {fixture::header(20, -3, 2), Code::kBadTileCount, "the tile count is -3, not 1 or more"},
+  };
+  for (const Case& c : cases) {
+    tst::TilesetInfo info;
+    const tst::Status status = tst::checkHeader(c.bytes.data(), c.bytes.size(), info);
+    EXPECT_EQ(status.code(), c.code) << c.sentence;
+    EXPECT_TRUE(status.notATileset()) << c.sentence;
+    EXPECT_EQ(tst::describe(status), no + c.sentence);
+  }
+  const Bytes good = fixture::header(20, 19, 2);
+  tst::TilesetInfo info;
+  ASSERT_TRUE(tst::checkHeader(good.data(), good.size(), info).isOk());
+  EXPECT_EQ(info.header.tileType, 2);
+  EXPECT_EQ(info.geometry.width, 288);
+  EXPECT_EQ(info.geometry.height, 48);
+  EXPECT_EQ(info.geometry.strips(), 3);
+  EXPECT_EQ(info.geometry.tileCount, 19);
 }
 
-TEST(LineDecoder, KeyFillKeepsThePixelGrid) {
-  std::vector<uint8_t> strip(12, 9);
-  tst::fillWithKey(strip.data(), 4, 12);
-  EXPECT_EQ(strip, (std::vector<uint8_t>{9, 9, 9, 9, 1, 2, 0, 1, 2, 0, 1, 2}));
+TEST(Status, EveryOtherOutcomeInWords) {
+  EXPECT_EQ(tst::describe(tst::Status::ok()), "");
+  EXPECT_EQ(tst::describe(tst::Status::inputFailed("Input/output error")),
+            "cannot be read: Input/output error");
+  EXPECT_EQ(tst::describe(tst::Status::inputFailed("")), "cannot be read: read error");
+  // A reason is kept without allocating: a long one is cut, never overrun.
+  const std::string longReason(500, 'r');
+  EXPECT_EQ(tst::describe(tst::Status::inputFailed(longReason.c_str())).size(),
+            std::string("cannot be read: ").size() + 119);
+  EXPECT_EQ(tst::describe(tst::Status::inputShrank(3078, 6)),
+            "the file shrank from 3078 to 6 bytes while it was read");
+  EXPECT_EQ(tst::describe(tst::Status::outOfMemory(288, 116512)),
+            "not enough memory for a 288 x 116512 tileset picture");
+  EXPECT_FALSE(tst::Status::inputShrank(1, 0).notATileset());
 }
 
 TEST(LabelCopy, UsableBuffers) {
@@ -76,99 +119,197 @@ TEST(LabelCopy, UsableBuffers) {
   EXPECT_FALSE(zor::labelBufferUsable(buffer, -1));
 }
 
-}  // namespace
+// The model's pixel in a host's byte order.
+fixture::Pixel modelPixel(const Bytes& file, const tst::PictureGeometry& g, int x, int y,
+                          tst::PixelOrder order) {
+  fixture::Pixel p = fixture::expectedPixel(file, g.width, g.tileSize, x, y);
+  if (order == tst::PixelOrder::kBgra) std::swap(p[0], p[2]);
+  return p;
+}
 
-namespace {
-
-TEST(StripDecoder, AgreesWithTheLineDecoderOnEveryLine) {
-  struct Case {
-    int32_t width, tileSize;
-  };
-  uint32_t state = 12345;
-  const auto nextByte = [&state] {
-    state = state * 1103515245u + 12345u;
-    return static_cast<uint8_t>(state >> 16);
-  };
-  for (const Case c : {Case{288, 32}, Case{288, 16}, Case{32, 32}, Case{48, 16}, Case{96, 32}}) {
-    const std::size_t raw = 3u * c.width * c.tileSize;
-    std::vector<uint8_t> strip(raw + tst::kStripPadding, 0xEE);
-    for (std::size_t p = 0; p < raw; p += 3) {
-      const bool key = nextByte() % 4 == 0;
-      const bool nearKey = !key && nextByte() % 3 == 0;  // one byte off the key
-      strip[p] = key || nearKey ? 0 : nextByte();
-      strip[p + 1] = key || nearKey ? 1 : nextByte();
-      strip[p + 2] = key ? 2 : (nearKey ? 3 : nextByte());
+// Checks `rows` lines of `width` pixels from (left, top), `stride` bytes
+// apart, against the model.
+void expectModel(const uint8_t* out, std::size_t stride, const Bytes& file,
+                 const tst::PictureGeometry& g, int left, int top, int width, int rows,
+                 tst::PixelOrder order, const std::string& what) {
+  for (int y = 0; y < rows; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const uint8_t* p = out + stride * y + 4 * x;
+      ASSERT_EQ((fixture::Pixel{p[0], p[1], p[2], p[3]}),
+                modelPixel(file, g, left + x, top + y, order))
+          << what << ", pixel " << left + x << "," << top + y;
     }
-    for (tst::DecodePath path : {tst::DecodePath::kPortable, tst::fastestDecodePath()}) {
-      std::vector<uint8_t> whole(4u * c.width * c.tileSize, 0xAB);
-      tst::decodeStrip(path, strip.data(), c.width, c.tileSize, whole.data(), 4u * c.width);
-      std::vector<uint8_t> line(4u * c.width);
-      for (int32_t r = 0; r < c.tileSize; ++r) {
-        tst::decodeLine(strip.data(), c.width, c.tileSize, r, line.data());
-        ASSERT_TRUE(std::equal(line.begin(), line.end(), whole.begin() + r * line.size()))
-            << c.width << " wide, tiles of " << c.tileSize << ", row " << r << ", path "
-            << static_cast<int>(path);
+  }
+}
+
+TEST(StripDecoder, BothPathsAndBothOrdersGiveTheModelsPixels) {
+  std::mt19937 random(12345);
+  for (const int32_t tileSize : {32, 16}) {
+    for (const int32_t tiles : {1, 3, 9, 18}) {
+      if (tileSize == 32 && tiles > 9) continue;
+      const tst::PictureGeometry g = tst::layOut(tileSize, tiles);
+      // One strip of random pixels, a quarter of them the key and some one
+      // byte off it.
+      Bytes file = fixture::header(20, static_cast<int16_t>(tiles), tileSize == 32 ? 1 : 2);
+      for (int64_t p = 0; p < g.stripBytes; p += 3) {
+        const uint32_t r = random();
+        const bool key = r % 4 == 0, nearKey = r % 4 == 1;
+        file.push_back(key || nearKey ? 0 : static_cast<uint8_t>(r >> 8));
+        file.push_back(key || nearKey ? 1 : static_cast<uint8_t>(r >> 16));
+        file.push_back(key ? 2 : nearKey ? 3 : static_cast<uint8_t>(r >> 24));
+      }
+      std::vector<uint8_t> strip(file.begin() + 6, file.end());
+      strip.resize(strip.size() + tst::kStripPadding, 0xEE);
+      for (const tst::DecodePath path : {tst::DecodePath::kPortable, tst::fastestDecodePath()}) {
+        for (const tst::PixelOrder order : {tst::PixelOrder::kRgba, tst::PixelOrder::kBgra}) {
+          const std::size_t stride = g.lineBytes() + 12;
+          std::vector<uint8_t> out(stride * tileSize, 0xAB);
+          tst::decodeStrip(path, strip.data(), g.width, tileSize, {out.data(), stride, order});
+          expectModel(out.data(), stride, file, g, 0, 0, g.width, tileSize, order,
+                      std::to_string(tiles) + " tiles of " + std::to_string(tileSize));
+          for (int y = 0; y < tileSize; ++y)
+            ASSERT_EQ(out[stride * y + g.lineBytes()], 0xAB) << "wrote into the gap";
+        }
       }
     }
   }
 }
 
-TEST(StripDecoder, KeyFillOfADecodedStripKeepsTheGapsBetweenLines) {
-  std::vector<uint8_t> out(2 * 10, 9);
-  tst::fillDecodedWithKey(out.data(), 2, 2, 10);
-  EXPECT_EQ(out, (std::vector<uint8_t>{0, 1, 2, 0, 0, 1, 2, 0, 9, 9,  //
-                                       0, 1, 2, 0, 0, 1, 2, 0, 9, 9}));
+// The pictures decoders are tried on, with what makes each one hard.
+struct Picture {
+  const char* what;
+  Bytes file;
+};
+std::vector<Picture> pictures() {
+  Bytes cutInPixel = fixture::tileset(10, 1);
+  cutInPixel.resize(fixture::pixelOffset(32, 3, 7, 11) + 2);
+  Bytes extra = fixture::tileset(10, 1, 18);
+  extra.insert(extra.end(), 5000, 7);  // bytes past the picture are never shown
+  return {{"one tile", fixture::tileset(1, 1)},        {"ten small tiles", fixture::tileset(10, 2)},
+          {"nineteen tiles", fixture::tileset(19, 1)}, {"cut inside a pixel", cutInPixel},
+          {"header only", fixture::tileset(12, 2, 0)}, {"more bytes than tiles", extra}};
 }
 
-}  // namespace
+tst::PictureGeometry geometryOf(const Bytes& file) {
+  tst::TilesetInfo info;
+  EXPECT_TRUE(tst::checkHeader(file.data(), file.size(), info).isOk());
+  return info.geometry;
+}
 
-namespace {
-
-TEST(HeaderCheck, NamesTheFaultAndSaysWhichFieldIsWrong) {
-  struct Case {
-    fixture::Bytes bytes;
-    tst::HeaderFault fault;
-    const char* sentence;
+// Pushes the file in pieces of `chunk` bytes into a decoder that writes the
+// picture `stride` bytes a line, counting its events.
+struct Pushed {
+  std::vector<uint8_t> picture;
+  int headers = 0, strips = 0;
+  bool done = false;
+};
+Pushed pushInPieces(const Bytes& file, std::size_t chunk, std::size_t stride) {
+  Pushed result;
+  tst::StreamDecoder decoder;
+  const auto handle = [&](Event event) {
+    if (event == Event::kHeader) {
+      ++result.headers;
+      result.picture.assign(stride * decoder.geometry().height, 0xEE);
+      decoder.setOutput(result.picture.data(), stride);
+    }
+    if (event == Event::kStrip) {
+      EXPECT_EQ(decoder.stripFirstLine(), result.strips * decoder.geometry().tileSize);
+      ++result.strips;
+    }
+    if (event == Event::kDone) result.done = true;
+    EXPECT_NE(event, Event::kFailed) << tst::describe(decoder.status());
   };
-  const Case cases[] = {
-      {{},
-       tst::HeaderFault::kTooShort,
-       "the file holds 0 bytes, fewer than the 6 of a tileset header"},
-      {{0x14, 0x00, 0x01, 0x00, 0x01},
-       tst::HeaderFault::kTooShort,
-       "the file holds 5 bytes, fewer than the 6 of a tileset header"},
-      {fixture::header(19, 1, 1), tst::HeaderFault::kVersion, "the version field is 19, not 20"},
-      {fixture::header(19, 0, 9), tst::HeaderFault::kVersion, "the version field is 19, not 20"},
-      {fixture::header(20, 1, 7), tst::HeaderFault::kTileType, "the tile type is 7, not 1 to 6"},
-      {fixture::header(20, 0, 0), tst::HeaderFault::kTileType, "the tile type is 0, not 1 to 6"},
-      {fixture::header(20, 0, 2), tst::HeaderFault::kTileCount,
-       "the tile count is 0, not 1 or more"},
-      {fixture::header(20, -3, 2), tst::HeaderFault::kTileCount,
-       "the tile count is -3, not 1 or more"},
-  };
-  for (const Case& c : cases) {
-    const tst::HeaderCheck check = tst::checkHeader(c.bytes.data(), c.bytes.size());
-    EXPECT_FALSE(check.ok()) << c.sentence;
-    EXPECT_EQ(check.fault, c.fault) << c.sentence;
-    EXPECT_EQ(tst::faultSentence(check), c.sentence);
-    EXPECT_EQ(tst::notATileset(check), std::string("not a Brackenfold tileset: ") + c.sentence);
+  for (std::size_t at = 0; at < file.size() && !result.done;) {
+    const std::size_t piece = std::min(chunk, file.size() - at);
+    std::size_t taken = 0;
+    const Event event = decoder.push(file.data() + at, piece, taken);
+    at += taken;
+    handle(event);
+    if (event == Event::kDone) {
+      EXPECT_EQ(taken, 0u) << "took bytes past the picture";
+    }
   }
-  const fixture::Bytes good = fixture::header(20, 19, 2);
-  const tst::HeaderCheck check = tst::checkHeader(good.data(), good.size());
-  ASSERT_TRUE(check.ok());
-  EXPECT_EQ(tst::faultSentence(check), "");
-  EXPECT_EQ(check.geometry.width, 288);
-  EXPECT_EQ(check.geometry.height, 48);
-  EXPECT_EQ(check.geometry.strips(), 3);
-  EXPECT_EQ(check.geometry.tileCount, 19);
+  while (!result.done && !decoder.status().notATileset()) {
+    const Event event = decoder.finish();
+    handle(event);
+    if (event == Event::kFailed) break;
+  }
+  return result;
+}
+
+TEST(StreamDecoder, AnyPiecesGiveThePictureTheFileLayoutDefines) {
+  for (const Picture& c : pictures()) {
+    const tst::PictureGeometry g = geometryOf(c.file);
+    const std::size_t stride = g.lineBytes() + 8;
+    for (std::size_t chunk : {std::size_t{1}, std::size_t{7}, std::size_t{4093}, c.file.size()}) {
+      const std::string what = std::string(c.what) + ", pieces of " + std::to_string(chunk);
+      const Pushed pushed = pushInPieces(c.file, chunk, stride);
+      EXPECT_EQ(pushed.headers, 1) << what;
+      EXPECT_EQ(pushed.strips, g.strips()) << what;
+      ASSERT_TRUE(pushed.done) << what;
+      expectModel(pushed.picture.data(), stride, c.file, g, 0, 0, g.width, g.height,
+                  tst::PixelOrder::kRgba, what);
+      for (int y = 0; y < g.height; ++y) {
+        for (std::size_t k = g.lineBytes(); k < stride; ++k)
+          ASSERT_EQ(pushed.picture[stride * y + k], 0xEE) << "the gap is the caller's: " << what;
+      }
+    }
+  }
+}
+
+TEST(StreamDecoder, TheHeaderIsGatheredAcrossPiecesAndCutShortByTheEnd) {
+  const Bytes file = fixture::header(19, 4, 1);
+  tst::StreamDecoder faulty;
+  std::size_t taken = 0;
+  for (std::size_t at = 0; at + 1 < file.size(); ++at) {
+    EXPECT_EQ(faulty.push(&file[at], 1, taken), Event::kNeedMore);
+    EXPECT_EQ(taken, 1u);
+  }
+  EXPECT_EQ(faulty.push(&file[5], 1, taken), Event::kFailed);
+  EXPECT_EQ(faulty.status().code(), Code::kBadVersion);
+  EXPECT_EQ(faulty.push(file.data(), file.size(), taken), Event::kFailed);
+  EXPECT_EQ(taken, 0u) << "a faulty input takes no more";
+
+  tst::StreamDecoder cut;
+  EXPECT_EQ(cut.push(file.data(), 2, taken), Event::kNeedMore);
+  EXPECT_EQ(cut.finish(), Event::kFailed);
+  EXPECT_EQ(tst::describe(cut.status()),
+            "not a Brackenfold tileset: the file holds 2 bytes, fewer than the 6 of a tileset "
+            "header");
+
+  // The header is an event of its own: no strip byte is taken with it.
+  const Bytes good = fixture::tileset(3, 2);
+  tst::StreamDecoder decoder;
+  EXPECT_EQ(decoder.push(good.data(), good.size(), taken), Event::kHeader);
+  EXPECT_EQ(taken, tst::kHeaderSize);
+  EXPECT_EQ(decoder.info().header.tileType, 2);
+}
+
+TEST(StreamDecoder, WithoutAnOutputItKeepsOneStripOfLines) {
+  const Bytes file = fixture::tileset(10, 2, 12);
+  const tst::PictureGeometry g = geometryOf(file);
+  tst::StreamDecoder decoder(tst::PixelOrder::kBgra);
+  std::size_t at = 0, taken = 0;
+  int strips = 0;
+  for (Event event = Event::kNeedMore; event != Event::kDone; at += taken) {
+    event = at < file.size() ? decoder.push(file.data() + at, file.size() - at, taken)
+                             : (taken = 0, decoder.finish());
+    ASSERT_NE(event, Event::kFailed);
+    if (event != Event::kStrip) continue;
+    for (int row = 0; row < g.tileSize; ++row) {
+      expectModel(decoder.stripLine(row), 0, file, g, 0, decoder.stripFirstLine() + row, g.width, 1,
+                  tst::PixelOrder::kBgra, "own lines");
+    }
+    ++strips;
+  }
+  EXPECT_EQ(strips, g.strips());
 }
 
 // Hands a file over in pieces whose sizes follow `pieces` round and round,
 // then ends, or fails at `failAt` bytes, as a pipe or a socket might.
 class PiecewiseSource : public tst::ByteSource {
  public:
-  PiecewiseSource(const fixture::Bytes& file, std::vector<std::size_t> pieces,
-                  std::size_t failAt = SIZE_MAX)
+  PiecewiseSource(const Bytes& file, std::vector<std::size_t> pieces, std::size_t failAt = SIZE_MAX)
       : file_(file), pieces_(std::move(pieces)), failAt_(failAt) {}
   std::ptrdiff_t read(uint8_t* into, std::size_t size) override {
     if (at_ >= failAt_) return -1;
@@ -178,155 +319,151 @@ class PiecewiseSource : public tst::ByteSource {
     at_ += n;
     return static_cast<std::ptrdiff_t>(n);
   }
+  const char* failure() const override { return "the pipe broke"; }
   std::size_t taken() const { return at_; }
 
  private:
-  const fixture::Bytes& file_;
+  const Bytes& file_;
   std::vector<std::size_t> pieces_;
   std::size_t failAt_;
   std::size_t at_ = 0, turn_ = 0;
 };
 
-// A whole picture decoded by a session, every line `stride` bytes apart:
-// pushed in pieces of `chunk` bytes, or pulled (chunk 0) from a source that
-// hands over a few bytes at a time.
-std::vector<uint8_t> sessionPicture(const fixture::Bytes& file, std::size_t chunk,
-                                    std::size_t stride) {
-  tst::DecodeSession session;
-  std::vector<uint8_t> picture;
-  const auto decodeReadyStrips = [&] {
-    if (picture.empty()) picture.assign(stride * session.geometry().height, 0xEE);
-    while (session.stripReady())
-      session.decodeStripInto(&picture[stride * session.nextLine()], stride);
-  };
-  if (chunk == 0) {
-    PiecewiseSource source(file, {1, 5, 333, 7, 4093});
-    while (!session.finished()) {
-      EXPECT_TRUE(session.pull(source));
-      if (session.faulty()) return {};
-      decodeReadyStrips();
-    }
-    return picture;
-  }
-  for (std::size_t at = 0; at < file.size();) {
-    const std::size_t piece = std::min(chunk, file.size() - at);
-    const std::size_t taken = session.push(file.data() + at, piece);
-    at += taken;
-    if (session.faulty()) return {};
-    if (session.headerChecked()) decodeReadyStrips();
-    if (taken == 0 && !session.finished()) {
-      ADD_FAILURE() << "took nothing mid-picture at byte " << at;
-      return {};
-    }
-    if (session.finished()) break;
-  }
-  // The file ended: the rest shows as the plug-in shows a short file.
-  session.endInput();
-  if (session.faulty()) return {};
-  decodeReadyStrips();
-  return picture;
-}
+TEST(Decoder, TheWholePictureAndItsRowsFromAnySource) {
+  for (const Picture& c : pictures()) {
+    const tst::PictureGeometry g = geometryOf(c.file);
+    const std::size_t stride = g.lineBytes() + 4;
+    std::vector<uint8_t> picture(stride * g.height);
+    PiecewiseSource wholeSource(c.file, {1, 5, 333, 7, 4093});
+    tst::Decoder whole(wholeSource);
+    ASSERT_TRUE(whole.decodeImage(picture.data(), stride).isOk()) << c.what;
+    expectModel(picture.data(), stride, c.file, g, 0, 0, g.width, g.height, tst::PixelOrder::kRgba,
+                c.what);
 
-TEST(DecodeSession, AnyPiecesGiveThePictureTheFileLayoutDefines) {
-  struct Case {
-    const char* what;
-    fixture::Bytes file;
-  };
-  fixture::Bytes cutInPixel = fixture::tileset(10, 1);
-  cutInPixel.resize(fixture::pixelOffset(32, 3, 7, 11) + 2);
-  fixture::Bytes extra = fixture::tileset(10, 1, 18);
-  extra.insert(extra.end(), 5000, 7);  // bytes past the picture are never shown
-  const Case cases[] = {
-      {"one tile", fixture::tileset(1, 1)},        {"ten small tiles", fixture::tileset(10, 2)},
-      {"nineteen tiles", fixture::tileset(19, 1)}, {"cut inside a pixel", cutInPixel},
-      {"header only", fixture::tileset(12, 2, 0)}, {"more bytes than tiles", extra}};
-  for (const Case& c : cases) {
-    const tst::PictureGeometry g = tst::checkHeader(c.file.data(), c.file.size()).geometry;
-    const std::size_t stride = g.lineBytes() + 8;
-    for (std::size_t chunk :
-         {std::size_t{0}, std::size_t{1}, std::size_t{7}, std::size_t{4093}, c.file.size()}) {
-      const std::vector<uint8_t> picture = sessionPicture(c.file, chunk, stride);
-      ASSERT_EQ(picture.size(), stride * g.height) << c.what << ", chunks of " << chunk;
-      for (int y = 0; y < g.height; ++y) {
-        for (int x = 0; x < g.width; ++x) {
-          const uint8_t* p = &picture[stride * y + 4 * x];
-          ASSERT_EQ((fixture::Pixel{p[0], p[1], p[2], p[3]}),
-                    fixture::expectedPixel(c.file, g.width, g.tileSize, x, y))
-              << c.what << ", chunks of " << chunk << ", pixel " << x << "," << y;
-        }
-        // The gap between lines belongs to the caller.
-        for (std::size_t k = g.lineBytes(); k < stride; ++k)
-          ASSERT_EQ(picture[stride * y + k], 0xEE) << c.what;
-      }
-    }
+    PiecewiseSource rowSource(c.file, {100000});
+    tst::Decoder rows(rowSource, tst::PixelOrder::kBgra);
+    int32_t expectedY = 0;
+    const tst::Status status = rows.decodeRows([&](int32_t y, const uint8_t* line) {
+      EXPECT_EQ(y, expectedY++);
+      expectModel(line, 0, c.file, g, 0, y, g.width, 1, tst::PixelOrder::kBgra, c.what);
+      return true;
+    });
+    EXPECT_TRUE(status.isOk()) << c.what;
+    EXPECT_EQ(expectedY, g.height) << c.what;
   }
 }
 
-TEST(DecodeSession, TheHeaderIsGatheredAcrossPiecesAndCutShortByTheEnd) {
-  const fixture::Bytes file = fixture::header(19, 4, 1);
-  tst::DecodeSession faulty;
-  for (std::size_t at = 0; at < file.size(); ++at) {
-    EXPECT_FALSE(faulty.headerChecked());
-    EXPECT_EQ(faulty.push(&file[at], 1), 1u);
-  }
-  ASSERT_TRUE(faulty.faulty());
-  EXPECT_EQ(faulty.header().fault, tst::HeaderFault::kVersion);
-  EXPECT_EQ(faulty.push(file.data(), file.size()), 0u) << "a faulty input takes no more";
-
-  tst::DecodeSession cut;
-  EXPECT_EQ(cut.push(file.data(), 2), 2u);
-  cut.endInput();
-  ASSERT_TRUE(cut.faulty());
-  EXPECT_EQ(tst::faultSentence(cut.header()),
-            "the file holds 2 bytes, fewer than the 6 of a tileset header");
-
-  // Pulled, the header alone is read first, whatever the source could give.
-  const fixture::Bytes good = fixture::tileset(3, 2);
-  PiecewiseSource source(good, {1, 100000});
-  tst::DecodeSession pulled;
-  ASSERT_TRUE(pulled.pull(source));
-  EXPECT_TRUE(pulled.headerChecked() && !pulled.faulty());
+TEST(Decoder, TheHeaderAloneIsReadFirst) {
+  const Bytes file = fixture::tileset(3, 2);
+  PiecewiseSource source(file, {1, 100000});
+  tst::Decoder decoder(source);
+  ASSERT_TRUE(decoder.readHeader().isOk());
   EXPECT_EQ(source.taken(), tst::kHeaderSize);
-  EXPECT_FALSE(pulled.stripReady());
+  EXPECT_EQ(decoder.geometry().width, 48);
+  EXPECT_TRUE(decoder.readHeader().isOk()) << "asking again reads nothing more";
+  EXPECT_EQ(source.taken(), tst::kHeaderSize);
 }
 
-TEST(DecodeSession, OnlyASourcesErrorFailsThePicture) {
-  const fixture::Bytes file = fixture::tileset(19, 1);
+TEST(Decoder, OnlyTheSourceOrTheSinkFailsAPicture) {
+  const Bytes file = fixture::tileset(19, 1);
+  const tst::PictureGeometry g = geometryOf(file);
+  std::vector<uint8_t> picture(g.lineBytes() * g.height);
   for (std::size_t failAt : {std::size_t{3}, std::size_t{6}, std::size_t{5000}}) {
     PiecewiseSource source(file, {4096}, failAt);
-    tst::DecodeSession session;
-    bool ok = true;
-    while (ok && !session.finished() && !session.faulty()) {
-      ok = session.pull(source);
-      if (ok && session.stripReady()) session.decodeStrip();
-    }
-    EXPECT_FALSE(ok) << "failing at byte " << failAt;
-    EXPECT_FALSE(session.inputEnded()) << "an error is not the end of the input";
+    tst::Decoder decoder(source);
+    const tst::Status status = decoder.decodeImage(picture.data(), g.lineBytes());
+    EXPECT_EQ(tst::describe(status), "cannot be read: the pipe broke") << "at byte " << failAt;
   }
+  PiecewiseSource source(file, {4096});
+  tst::Decoder decoder(source);
+  int rows = 0;
+  const tst::Status refused =
+      decoder.decodeRows([&rows](int32_t, const uint8_t*) { return ++rows < 40; });
+  EXPECT_EQ(refused.code(), Code::kOutputFailed);
+  EXPECT_EQ(rows, 40) << "no line is handed on after the sink refuses one";
+
+  const Bytes badHeader = fixture::header(20, 3, 9);
+  PiecewiseSource bad(badHeader, {4096});
+  EXPECT_EQ(tst::Decoder(bad).decodeImage(picture.data(), g.lineBytes()).code(),
+            Code::kBadTileType);
 }
 
-TEST(DecodeSession, OwnLinesAreOneStripAtATime) {
-  const fixture::Bytes file = fixture::tileset(10, 2, 12);
-  const tst::PictureGeometry g = tst::checkHeader(file.data(), file.size()).geometry;
-  tst::DecodeSession session(true);
-  EXPECT_EQ(session.push(file.data(), file.size()), tst::kHeaderSize);
-  EXPECT_EQ(session.decodeStrip(), nullptr) << "no strip is ready yet";
-  session.push(file.data() + 6, file.size() - 6);
-  session.endInput();
-  for (int strip = 0; strip < g.strips(); ++strip) {
-    const int32_t first = session.nextLine();
-    const uint8_t* lines = session.decodeStrip();
-    ASSERT_NE(lines, nullptr);
-    for (int row = 0; row < g.tileSize; ++row) {
-      for (int x = 0; x < g.width; ++x) {
-        const uint8_t* p = lines + row * g.lineBytes() + 4 * x;
-        ASSERT_EQ((fixture::Pixel{p[0], p[1], p[2], p[3]}),
-                  fixture::expectedPixel(file, g.width, g.tileSize, x, first + row));
+// A file read by offset; it can shrink or fail after it was measured.
+class FileByOffset : public tst::RandomAccessSource {
+ public:
+  explicit FileByOffset(const Bytes& file) : file_(file) {}
+  std::ptrdiff_t readAt(int64_t offset, uint8_t* into, std::size_t size) override {
+    ++reads;
+    if (failing) return -1;
+    if (offset >= static_cast<int64_t>(file_.size())) return 0;
+    // At most 1000 bytes a read, as some streams give.
+    const std::size_t n =
+        std::min({size, file_.size() - static_cast<std::size_t>(offset), std::size_t{1000}});
+    std::memcpy(into, file_.data() + offset, n);
+    return static_cast<std::ptrdiff_t>(n);
+  }
+  const char* failure() const override { return "the disk is gone"; }
+  Bytes file_;
+  bool failing = false;
+  int reads = 0;
+};
+
+TEST(RandomAccessDecoder, AnyRectangleInAnyOrder) {
+  std::mt19937 random(7);
+  for (const Picture& c : pictures()) {
+    FileByOffset source(c.file);
+    const tst::PictureGeometry g = geometryOf(c.file);
+    for (const tst::PixelOrder order : {tst::PixelOrder::kRgba, tst::PixelOrder::kBgra}) {
+      tst::RandomAccessDecoder picture(source, static_cast<int64_t>(c.file.size()), order);
+      ASSERT_TRUE(picture.readHeader().isOk());
+      for (int n = 0; n < 30; ++n) {
+        // Whole pictures, whole strips, single lines, and odd rectangles.
+        const int left = n % 3 == 0 ? 0 : static_cast<int>(random() % g.width);
+        const int width = n % 3 == 0 ? g.width : 1 + static_cast<int>(random() % (g.width - left));
+        const int top = n == 0 ? 0 : static_cast<int>(random() % g.height);
+        const int rows = n == 0 ? g.height : 1 + static_cast<int>(random() % (g.height - top));
+        const std::size_t stride = 4 * static_cast<std::size_t>(width) + 4 * (n % 2);
+        std::vector<uint8_t> out(stride * rows);
+        ASSERT_TRUE(picture.copyRect(left, top, width, rows, out.data(), stride).isOk());
+        expectModel(out.data(), stride, c.file, g, left, top, width, rows, order, c.what);
       }
     }
   }
-  EXPECT_TRUE(session.finished());
-  EXPECT_EQ(session.decodeStrip(), nullptr);
+}
+
+TEST(RandomAccessDecoder, OneStripHeldReadOnceWithTheFewestReads) {
+  const Bytes file = fixture::tileset(19, 1);
+  FileByOffset source(file);
+  tst::RandomAccessDecoder picture(source, static_cast<int64_t>(file.size()));
+  ASSERT_TRUE(picture.readHeader().isOk());
+  const tst::PictureGeometry& g = picture.geometry();
+  std::vector<uint8_t> line(g.lineBytes());
+  source.reads = 0;
+  for (int y = 0; y < 32; ++y)
+    ASSERT_TRUE(picture.copyRect(0, y, g.width, 1, line.data(), 0).isOk());
+  // 27,648 bytes in reads of at most 1000: 28 reads for the strip, once.
+  EXPECT_EQ(source.reads, 28);
+  ASSERT_TRUE(picture.copyRect(0, 32, g.width, 1, line.data(), 0).isOk());
+  ASSERT_TRUE(picture.copyRect(0, 0, g.width, 1, line.data(), 0).isOk());
+  EXPECT_EQ(source.reads, 28 * 3) << "line 32, then line 0 again";
+}
+
+TEST(RandomAccessDecoder, AShrunkOrFailingInputFailsTheRead) {
+  const Bytes file = fixture::tileset(19, 1);
+  FileByOffset source(file);
+  tst::RandomAccessDecoder picture(source, static_cast<int64_t>(file.size()));
+  ASSERT_TRUE(picture.readHeader().isOk());
+  std::vector<uint8_t> line(picture.geometry().lineBytes());
+  source.file_.resize(6 + 40000);
+  EXPECT_EQ(tst::describe(picture.copyRect(0, 40, 288, 1, line.data(), 0)),
+            "the file shrank from " + std::to_string(file.size()) +
+                " to 40006 bytes while it "
+                "was read");
+  source.failing = true;
+  EXPECT_EQ(tst::describe(picture.copyRect(0, 0, 288, 1, line.data(), 0)),
+            "cannot be read: the disk is gone");
+  tst::RandomAccessDecoder unreadable(source, static_cast<int64_t>(file.size()));
+  EXPECT_EQ(unreadable.readHeader().code(), Code::kInputFailed);
 }
 
 }  // namespace

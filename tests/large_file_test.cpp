@@ -112,8 +112,9 @@ TEST(LargeFiles, TheLargestTilesetsDecodeWithOneStripBuffer) {
     const DecodeCost little = decodeCounting(dir.write("small.tst", small), small, type);
     EXPECT_TRUE(big.correct) << "type " << type;
     EXPECT_TRUE(little.correct) << "type " << type;
-    // The handle and one strip buffer, the same whatever the picture's height.
-    EXPECT_EQ(big.log.count, 2u) << "type " << type;
+    // The handle, one strip's raw bytes and its decoded lines, the same
+    // whatever the picture's height.
+    EXPECT_EQ(big.log.count, 3u) << "type " << type;
     EXPECT_EQ(big.log.total, little.log.total) << "type " << type;
     const std::size_t stripBytes = 288u * fixture::tileSizeOf(type) * 3;
     EXPECT_GE(big.log.largest, stripBytes);
@@ -137,22 +138,29 @@ TEST(LargeFiles, RunningOutOfMemoryIsReportedNotACrash) {
   EXPECT_EQ(api.saveInit(written.c_str(), 1, 1, 32, 0, &pictureType, nullptr, 0), nullptr);
   allocations.enabled = false;
 
-  allocations = {};
-  allocations.failFrom = 1;  // the strip buffer
-  allocations.enabled = true;
-  PictureHandle* handle = api.loadInit(path.c_str());
-  ASSERT_NE(handle, nullptr);
-  EXPECT_EQ(api.loadGetInfo(handle, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], nullptr, 0),
-            0);
-  allocations.enabled = false;
-  for (int32_t out : v) EXPECT_EQ(out, -5);
-  EXPECT_EQ(api.loadGetLine(handle, 0, line.data()), 0);
-  EXPECT_EQ(line[0], 0xAB);
-  // Memory is back: the same handle can be described and read.
-  EXPECT_EQ(api.loadGetInfo(handle, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], nullptr, 0),
-            1);
-  EXPECT_EQ(api.loadGetLine(handle, 0, line.data()), 1);
-  api.loadExit(handle);
+  // Describing allocates nothing; the first line needs the strip's raw
+  // bytes (allocation 1) and its decoded lines (allocation 2).
+  for (std::size_t failing : {std::size_t{1}, std::size_t{2}}) {
+    allocations = {};
+    allocations.failFrom = failing;
+    allocations.enabled = true;
+    PictureHandle* handle = api.loadInit(path.c_str());
+    const int32_t described =
+        handle == nullptr
+            ? -1
+            : api.loadGetInfo(handle, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], nullptr, 0);
+    const int32_t fetched = handle == nullptr ? -1 : api.loadGetLine(handle, 0, line.data());
+    allocations.enabled = false;
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(described, 1);
+    EXPECT_EQ(fetched, 0) << "allocation " << failing << " failed";
+    EXPECT_EQ(line[0], 0xAB);
+    // Memory is back: the same handle reads its lines.
+    EXPECT_EQ(api.loadGetLine(handle, 0, line.data()), 1);
+    EXPECT_EQ(api.loadGetLine(handle, 40, line.data()), 1);
+    api.loadExit(handle);
+    line.assign(line.size(), 0xAB);
+  }
 }
 
 // Byte k of the marker strip written far into the sparse file.

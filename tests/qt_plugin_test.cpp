@@ -138,13 +138,15 @@ TEST_P(QtPictures, EqualThePluginsLinesFromProcesses) {
   QImageReader fromFinished(&finished);
   expectThePluginsPicture(fromFinished.read(), expected, "a finished process");
 
-  // Still running when the read starts, with pauses between its pieces.
+  // Still running when the read starts, with pauses between its pieces: the
+  // format is named, since what a pipe has not yet given cannot be probed.
   QProcess running;
-  running.start("sh", {"-c", "head -c 3 \"$0\"; sleep 0.1; head -c 5000 \"$0\" | tail -c +4; "
-                             "sleep 0.1; tail -c +5001 \"$0\"",
+  running.start("sh", {"-c",
+                       "head -c 3 \"$0\"; sleep 0.1; head -c 5000 \"$0\" | tail -c +4; "
+                       "sleep 0.1; tail -c +5001 \"$0\"",
                        QString::fromStdString(path)});
   ASSERT_TRUE(running.waitForStarted(10000));
-  QImageReader fromRunning(&running);
+  QImageReader fromRunning(&running, "tst");
   expectThePluginsPicture(fromRunning.read(), expected, "a running process");
   running.waitForFinished(10000);
 }
@@ -166,8 +168,29 @@ TEST_P(QtPictures, EqualThePluginsLinesFromALoopbackSocket) {
   while (sender->bytesToWrite() > 0 && sender->waitForBytesWritten(10000)) {
   }
   sender->disconnectFromHost();
-  QImageReader reader(&client);
+  QImageReader reader(&client, "tst");
   expectThePluginsPicture(reader.read(), expected, "a loopback socket");
+}
+
+// A random-access device that gives one byte a read, as some custom devices do.
+class ByteAtATimeDevice : public QBuffer {
+ public:
+  explicit ByteAtATimeDevice(const QByteArray& bytes) { setData(bytes); }
+
+ protected:
+  qint64 readData(char* data, qint64 size) override {
+    return QBuffer::readData(data, std::min<qint64>(size, 1));
+  }
+};
+
+TEST_P(QtPictures, EqualThePluginsLinesFromARandomAccessDeviceThatGivesAByteARead) {
+  const std::string path = dir_.write(GetParam().name + ".tst", GetParam().bytes);
+  ByteAtATimeDevice device(bytesOf(GetParam().bytes));
+  device.open(QIODevice::ReadOnly);
+  QImageReader reader(&device);
+  ASSERT_TRUE(reader.canRead()) << "found by content";
+  EXPECT_EQ(device.pos(), 0) << "the probe consumes nothing";
+  expectThePluginsPicture(reader.read(), fixture::pluginPicture(path), "a byte a read");
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, QtPictures, testing::ValuesIn(fixture::pictureTable()),
@@ -198,6 +221,24 @@ TEST(QtDetection, ByContentWhateverTheName) {
   expectThePluginsPicture(reader.read(), fixture::pluginPicture(path), "named .dat");
   EXPECT_TRUE(QImageReader::supportedImageFormats().contains("tst"));
   EXPECT_TRUE(QImageReader::supportedMimeTypes().contains("image/x-brackenfold-tileset"));
+}
+
+// Finding a picture's format by content looks only at what a pipe already
+// holds: a process that stays silent, or gives a few bytes of another format
+// and stays silent, does not hold the read of any format while it lives (it
+// lives 20 s, less than the wait a read with the format named allows).
+TEST(QtDetection, AQuietPipeHoldsNoRead) {
+  for (const char* script : {"exec sleep 20", "printf '\\211PNG'; exec sleep 20"}) {
+    QProcess quiet;
+    quiet.start("sh", {"-c", script});
+    ASSERT_TRUE(quiet.waitForStarted(10000));
+    quiet.waitForReadyRead(2000);  // what it says at first, it has said
+    QImageReader reader(&quiet);
+    EXPECT_TRUE(reader.read().isNull()) << script;
+    EXPECT_EQ(quiet.state(), QProcess::Running) << script << ": the read waited for its end";
+    quiet.kill();
+    quiet.waitForFinished(10000);
+  }
 }
 
 // Messages from the plug-in's logging category, captured while in scope.

@@ -107,15 +107,16 @@ TEST_P(WicPictures, DecodeByContentToThePluginsLines) {
   EXPECT_EQ(dpiY, 68.0);
   WICPixelFormatGUID pixelFormat{};
   ASSERT_EQ(frame->GetPixelFormat(&pixelFormat), S_OK);
-  EXPECT_TRUE(pixelFormat == GUID_WICPixelFormat32bppRGBA);
-  EXPECT_TRUE(pixelsOf(frame.get(), height, 4 * width) == expected.rgba)
-      << "the native pixels differ from the plug-in's lines";
+  // Windows' own byte order, which every Windows program asks for.
+  EXPECT_TRUE(pixelFormat == GUID_WICPixelFormat32bppBGRA);
+  const std::vector<uint8_t> swapped = changed(expected, [](uint8_t* p) { std::swap(p[0], p[2]); });
+  EXPECT_TRUE(pixelsOf(frame.get(), height, 4 * width) == swapped)
+      << "the native pixels are not the plug-in's lines with red and blue swapped";
 
-  Com<IWICBitmapSource> bgra, pbgra;
-  ASSERT_EQ(WICConvertBitmapSource(GUID_WICPixelFormat32bppBGRA, frame.get(), bgra.put()), S_OK);
-  EXPECT_TRUE(pixelsOf(bgra.get(), height, 4 * width) ==
-              changed(expected, [](uint8_t* p) { std::swap(p[0], p[2]); }))
-      << "32bppBGRA is not the plug-in's lines with red and blue swapped";
+  Com<IWICBitmapSource> rgba, pbgra;
+  ASSERT_EQ(WICConvertBitmapSource(GUID_WICPixelFormat32bppRGBA, frame.get(), rgba.put()), S_OK);
+  EXPECT_TRUE(pixelsOf(rgba.get(), height, 4 * width) == expected.rgba)
+      << "32bppRGBA is not the plug-in's lines";
   ASSERT_EQ(WICConvertBitmapSource(GUID_WICPixelFormat32bppPBGRA, frame.get(), pbgra.put()), S_OK);
   EXPECT_TRUE(pixelsOf(pbgra.get(), height, 4 * width) == changed(expected,
                                                                   [](uint8_t* p) {
@@ -144,6 +145,7 @@ TEST_P(WicPictures, CopyPixelsHonoursRectanglesAndStrides) {
   Com<IWICBitmapFrameDecode> frame;
   ASSERT_EQ(decoder->GetFrame(0, frame.put()), S_OK);
   const int w = expected.width, h = expected.height;
+  const std::vector<uint8_t> bgra = changed(expected, [](uint8_t* p) { std::swap(p[0], p[2]); });
   const WICRect rects[] = {
       {0, 0, w, h}, {w / 3, h / 4, w / 2, h / 2}, {w - 1, h - 1, 1, 1}, {0, h / 2, w, 1}};
   for (const WICRect& r : rects) {
@@ -152,7 +154,7 @@ TEST_P(WicPictures, CopyPixelsHonoursRectanglesAndStrides) {
     ASSERT_EQ(frame->CopyPixels(&r, stride, static_cast<UINT>(out.size()), out.data()), S_OK);
     for (int y = 0; y < r.Height; ++y) {
       const uint8_t* got = &out[static_cast<std::size_t>(stride) * y];
-      const uint8_t* want = &expected.rgba[4 * ((r.Y + y) * static_cast<std::size_t>(w) + r.X)];
+      const uint8_t* want = &bgra[4 * ((r.Y + y) * static_cast<std::size_t>(w) + r.X)];
       ASSERT_TRUE(std::equal(want, want + 4 * r.Width, got)) << "line " << y;
       for (UINT k = 4 * r.Width; k < stride; ++k) ASSERT_EQ(got[k], 0xEE) << "padding written";
     }

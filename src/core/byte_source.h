@@ -1,5 +1,5 @@
-// Where a decoding session pulls its bytes from: a file, a Qt device, a COM
-// stream. Each source says in its own terms when its input has ended.
+// Where a decoder pulls its bytes from, front to back: a file, a Qt device, a
+// COM stream. Each source says in its own terms when its input has ended.
 #pragma once
 
 #include <cstddef>
@@ -14,8 +14,9 @@ class ByteSource {
   // Reads up to `size` bytes into `into`, waiting for them as long as the
   // source may deliver more. Returns how many came (1 or more); 0 once the
   // input has ended for good; -1 when the source failed, which fails the
-  // picture (the source keeps its own reason).
+  // picture with failure() as the reason.
   virtual std::ptrdiff_t read(uint8_t* into, std::size_t size) = 0;
+  virtual const char* failure() const { return "read error"; }
 };
 
 }  // namespace tst

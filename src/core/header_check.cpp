@@ -2,46 +2,18 @@
 
 namespace tst {
 
-HeaderCheck checkHeader(const uint8_t* bytes, std::size_t size) {
-  HeaderCheck check;
-  check.bytes = bytes == nullptr ? 0 : (size < kHeaderSize ? size : kHeaderSize);
-  const std::optional<TilesetHeader> header = parseHeader(bytes, size);
-  if (!header) return check;
-  check.header = *header;
-  if (header->version != kTilesetVersion) {
-    check.fault = HeaderFault::kVersion;
-  } else if (tileSizeForType(header->tileType) == 0) {
-    check.fault = HeaderFault::kTileType;
-  } else if (header->tileCount <= 0) {
-    check.fault = HeaderFault::kTileCount;
-  } else {
-    check.fault = HeaderFault::kNone;
-    check.geometry = *describePicture(*header);
+Status checkHeader(const uint8_t* bytes, std::size_t size, TilesetInfo& info) {
+  if (bytes == nullptr || size < kHeaderSize) {
+    return Status::tooShort(bytes == nullptr ? 0 : static_cast<int64_t>(size));
   }
-  return check;
-}
-
-std::string faultSentence(const HeaderCheck& check) {
-  const TilesetHeader& h = check.header;
-  switch (check.fault) {
-    case HeaderFault::kTooShort:
-      return "the file holds " + std::to_string(check.bytes) + " bytes, fewer than the " +
-             std::to_string(kHeaderSize) + " of a tileset header";
-    case HeaderFault::kVersion:
-      return "the version field is " + std::to_string(h.version) + ", not " +
-             std::to_string(kTilesetVersion);
-    case HeaderFault::kTileType:
-      return "the tile type is " + std::to_string(h.tileType) + ", not 1 to 6";
-    case HeaderFault::kTileCount:
-      return "the tile count is " + std::to_string(h.tileCount) + ", not 1 or more";
-    case HeaderFault::kNone:
-      break;
-  }
-  return "";
-}
-
-std::string notATileset(const HeaderCheck& check) {
-  return "not a Brackenfold tileset: " + faultSentence(check);
+  const TilesetHeader h = parseHeader(bytes);
+  info.header = h;
+  if (h.version != kTilesetVersion) return Status::badVersion(h.version);
+  const int32_t tileSize = tileSizeForType(h.tileType);
+  if (tileSize == 0) return Status::badTileType(h.tileType);
+  if (h.tileCount <= 0) return Status::badTileCount(h.tileCount);
+  info.geometry = layOut(tileSize, h.tileCount);
+  return Status::ok();
 }
 
 }  // namespace tst

@@ -4,29 +4,29 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 
-#include "tileset_header.h"
+#include "format.h"
 
 namespace tst {
 
-constexpr int32_t kTilesPerRow = 9;
-constexpr int32_t kMaxWidth = 288;
-constexpr int32_t kBytesPerFilePixel = 3;
-constexpr int32_t kBytesPerPicturePixel = 4;
-
 struct PictureGeometry {
-  int32_t tileSize;    // 32 or 16
-  int32_t tileCount;   // as the header gives it, 1 or more
-  int32_t width;       // pixels
-  int32_t height;      // pixels, a whole number of strips
-  int64_t stripBytes;  // width * tileSize * 3: the raw bytes of one strip
+  int32_t tileSize = 0;    // 32 or 16
+  int32_t tileCount = 0;   // as the header gives it, 1 or more
+  int32_t width = 0;       // pixels
+  int32_t height = 0;      // pixels, a whole number of strips
+  int64_t stripBytes = 0;  // width * tileSize * 3: the raw bytes of one strip
 
   int32_t strips() const { return height / tileSize; }
+  int32_t tilesPerStrip() const { return width / tileSize; }
   std::size_t lineBytes() const { return static_cast<std::size_t>(width) * kBytesPerPicturePixel; }
   // File offset of strip `stripIndex` (counted from 0).
   int64_t stripOffset(int64_t stripIndex) const {
     return static_cast<int64_t>(kHeaderSize) + stripIndex * stripBytes;
+  }
+  // The length of a file that holds every tile the header counts.
+  int64_t completeFileBytes() const {
+    return static_cast<int64_t>(kHeaderSize) +
+           int64_t{tileCount} * tileSize * tileSize * kBytesPerFilePixel;
   }
   // How many bytes of strip `stripIndex` an input of `inputSize` bytes
   // holds: the whole strip, part of it where the input ends inside it, or
@@ -38,8 +38,8 @@ struct PictureGeometry {
   }
 };
 
-// The picture a header lays out, or nullopt when the header is not a tileset
-// this reader can lay out (see checkHeader for the reason).
-std::optional<PictureGeometry> describePicture(const TilesetHeader& header);
+// The picture `tileCount` tiles of `tileSize` pixels make; both must be
+// valid (checkHeader says when they are).
+PictureGeometry layOut(int32_t tileSize, int32_t tileCount);
 
 }  // namespace tst

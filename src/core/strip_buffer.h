@@ -1,7 +1,7 @@
 // One strip (one picture row of tiles) on its way from input bytes to
-// picture lines: room for its raw bytes, and optionally for its decoded
-// lines. Every front end decodes through it, so the end-of-input rule lives
-// here alone: raw bytes the input never gave are the key colour.
+// picture lines: room for its raw bytes and, once asked for, for its decoded
+// lines. Every decoder goes through it, so the end-of-input rule lives here
+// alone: raw bytes the input never gave are the key colour.
 #pragma once
 
 #include <cstddef>
@@ -15,12 +15,11 @@ namespace tst {
 
 class StripBuffer {
  public:
-  // Allocates room for one strip's raw bytes and, with `keepsLines`, for its
-  // tileSize decoded lines. Throws std::bad_alloc when memory runs out.
-  StripBuffer(const PictureGeometry& geometry, bool keepsLines);
+  // Room for one strip's raw bytes. Throws std::bad_alloc, which the
+  // decoders turn into their status.
+  StripBuffer(const PictureGeometry& geometry, PixelOrder order);
 
-  const PictureGeometry& geometry() const { return geometry_; }
-  uint8_t* raw() { return storage_.data(); }
+  uint8_t* raw() { return raw_.data(); }
   std::size_t rawBytes() const { return static_cast<std::size_t>(geometry_.stripBytes); }
 
   // Decodes the strip of which the input gave the first `available` raw
@@ -30,23 +29,19 @@ class StripBuffer {
   // a pixel the end cuts keeps the bytes it has.
   void decodeInto(std::size_t available, uint8_t* out, std::size_t stride);
 
-  // The same into the buffer's own lines (it must keep lines); returns the
-  // first, the others following lineBytes() apart.
-  const uint8_t* decode(std::size_t available);
+  // The same into the buffer's own lines, made at the first call (throws
+  // std::bad_alloc as the constructor does).
+  void decode(std::size_t available);
   const uint8_t* line(int32_t row) const {
-    return lines() + static_cast<std::size_t>(row) * geometry_.lineBytes();
+    return lines_.data() + static_cast<std::size_t>(row) * geometry_.lineBytes();
   }
 
  private:
-  uint8_t* lines() { return storage_.data() + linesAt_; }
-  const uint8_t* lines() const { return storage_.data() + linesAt_; }
-
   PictureGeometry geometry_;
-  DecodePath path_;  // asked of the processor once per strip buffer
-  // One block: the raw strip, the decoder's padding, then the decoded lines
-  // from the next multiple of 64 bytes on, apart from the raw bytes' lines.
-  std::size_t linesAt_;
-  std::vector<uint8_t> storage_;
+  PixelOrder order_;
+  DecodePath path_;             // asked of the processor once per strip buffer
+  std::vector<uint8_t> raw_;    // the raw strip and the decoder's padding
+  std::vector<uint8_t> lines_;  // decoded lines, when asked for
 };
 
 }  // namespace tst

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "line_decoder.h"
+#include "format.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
@@ -20,10 +20,50 @@
 namespace tst {
 namespace {
 
-void decodeStripScalar(const uint8_t* strip, int32_t width, int32_t tileSize, uint8_t* out,
-                       std::size_t stride) {
-  for (int32_t row = 0; row < tileSize; ++row)
-    decodeLine(strip, width, tileSize, row, out + static_cast<std::size_t>(row) * stride);
+// Which file byte lands in picture bytes 0, 1 and 2.
+struct ByteOrder {
+  int first, second, third;
+};
+ByteOrder byteOrder(PixelOrder order) {
+  return order == PixelOrder::kRgba ? ByteOrder{0, 1, 2} : ByteOrder{2, 1, 0};
+}
+
+// Key bytes over strip bytes [from, to). Strips begin on a pixel boundary, so
+// byte p takes key byte p % 3 and every pixel wholly inside becomes the key.
+void fillWithKey(uint8_t* strip, std::size_t from, std::size_t to) {
+  for (std::size_t p = from; p < to; ++p) strip[p] = kKeyColour[p % 3];
+}
+
+// A strip that is all key colour, decoded: `lines` transparent lines.
+void fillDecodedWithKey(int32_t width, int32_t lines, const StripOutput& out) {
+  const ByteOrder o = byteOrder(out.order);
+  const uint8_t pixel[4] = {kKeyColour[o.first], kKeyColour[o.second], kKeyColour[o.third], 0};
+  for (int32_t y = 0; y < lines; ++y) {
+    uint8_t* line = out.pixels + static_cast<std::size_t>(y) * out.stride;
+    for (int32_t x = 0; x < width; ++x)
+      std::memcpy(line + 4 * static_cast<std::size_t>(x), pixel, 4);
+  }
+}
+
+void decodeStripScalar(const uint8_t* strip, int32_t width, int32_t tileSize,
+                       const StripOutput& out) {
+  const ByteOrder o = byteOrder(out.order);
+  const std::size_t step = 3 * static_cast<std::size_t>(tileSize);
+  for (int32_t row = 0; row < tileSize; ++row) {
+    // Column i of the row lies in tile i / tileSize at tile column i %
+    // tileSize; with tiles stored column by column that is pixel
+    // row + i * tileSize of the strip.
+    const uint8_t* src = strip + 3 * static_cast<std::size_t>(row);
+    uint8_t* dst = out.pixels + static_cast<std::size_t>(row) * out.stride;
+    for (int32_t i = 0; i < width; ++i, src += step, dst += 4) {
+      const bool isKey =
+          src[0] == kKeyColour[0] && src[1] == kKeyColour[1] && src[2] == kKeyColour[2];
+      dst[0] = src[o.first];
+      dst[1] = src[o.second];
+      dst[2] = src[o.third];
+      dst[3] = isKey ? 0 : 255;
+    }
+  }
 }
 
 #if defined(TST_HAVE_SSSE3_PATH)
@@ -35,17 +75,25 @@ TST_SSSE3 inline __m128i fourPixels(const uint8_t* src, __m128i widen) {
 
 // Works on blocks of 4 x 4 pixels: four tile columns of four rows each are
 // 12 contiguous bytes apiece in the file. Each is widened to four 32-bit
-// pixels with one byte shuffle, the block is transposed into four picture
-// rows, and alpha is set with a compare, all with no branch.
-TST_SSSE3 void decodeStripSsse3(const uint8_t* strip, int32_t width, int32_t tileSize, uint8_t* out,
-                                std::size_t stride) {
-  const __m128i widen = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+// pixels (in the output's byte order) with one byte shuffle, the block is
+// transposed into four picture rows, and alpha is set with a compare, all
+// with no branch.
+TST_SSSE3 void decodeStripSsse3(const uint8_t* strip, int32_t width, int32_t tileSize,
+                                const StripOutput& out) {
+  const ByteOrder o = byteOrder(out.order);
+  const auto at = [](int pixel, int byte) { return static_cast<char>(3 * pixel + byte); };
+  const __m128i widen =
+      _mm_setr_epi8(at(0, o.first), at(0, o.second), at(0, o.third), -1, at(1, o.first),
+                    at(1, o.second), at(1, o.third), -1, at(2, o.first), at(2, o.second),
+                    at(2, o.third), -1, at(3, o.first), at(3, o.second), at(3, o.third), -1);
+  // The key as it looks once widened.
   const __m128i key =
-      _mm_set1_epi32(transparentKey[0] | transparentKey[1] << 8 | transparentKey[2] << 16);
+      _mm_set1_epi32(kKeyColour[o.first] | kKeyColour[o.second] << 8 | kKeyColour[o.third] << 16);
   const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
   const std::size_t size = static_cast<std::size_t>(tileSize);
   const std::size_t columnBytes = 3 * size;
   const std::size_t columns = static_cast<std::size_t>(width);
+  const std::size_t stride = out.stride;
 
   for (std::size_t x = 0; x < columns; x += 4) {
     // Picture columns x to x + 3 are consecutive columns of one tile, which
@@ -62,7 +110,7 @@ TST_SSSE3 void decodeStripSsse3(const uint8_t* strip, int32_t width, int32_t til
       const __m128i t2 = _mm_unpacklo_epi32(c2, c3), t3 = _mm_unpackhi_epi32(c2, c3);
       const __m128i rows[4] = {_mm_unpacklo_epi64(t0, t2), _mm_unpackhi_epi64(t0, t2),
                                _mm_unpacklo_epi64(t1, t3), _mm_unpackhi_epi64(t1, t3)};
-      uint8_t* dst = out + y * stride + 4 * x;
+      uint8_t* dst = out.pixels + y * stride + 4 * x;
       for (int r = 0; r < 4; ++r) {
         const __m128i isKey = _mm_cmpeq_epi32(rows[r], key);
         const __m128i pixels = _mm_or_si128(rows[r], _mm_andnot_si128(isKey, opaque));
@@ -88,38 +136,29 @@ DecodePath fastestDecodePath() {
 }
 
 void decodeStrip(DecodePath path, const uint8_t* strip, int32_t width, int32_t tileSize,
-                 uint8_t* out, std::size_t stride) {
+                 const StripOutput& out) {
 #if defined(TST_HAVE_SSSE3_PATH)
   if (path == DecodePath::kSsse3 && tileSize % 4 == 0) {
-    decodeStripSsse3(strip, width, tileSize, out, stride);
+    decodeStripSsse3(strip, width, tileSize, out);
     return;
   }
 #else
   (void)path;
 #endif
-  decodeStripScalar(strip, width, tileSize, out, stride);
+  decodeStripScalar(strip, width, tileSize, out);
 }
 
 void decodeStripBytes(DecodePath path, uint8_t* strip, std::size_t available, int32_t width,
-                      int32_t tileSize, uint8_t* out, std::size_t stride) {
+                      int32_t tileSize, const StripOutput& out) {
   if (available == 0) {
-    // A strip wholly past the end of the file: no pixel to look at.
-    fillDecodedWithKey(out, width, tileSize, stride);
+    // A strip wholly past the end of the input: no pixel to look at.
+    fillDecodedWithKey(width, tileSize, out);
     return;
   }
   const std::size_t length =
       3 * static_cast<std::size_t>(width) * static_cast<std::size_t>(tileSize);
   if (available < length) fillWithKey(strip, available, length);
-  decodeStrip(path, strip, width, tileSize, out, stride);
-}
-
-void fillDecodedWithKey(uint8_t* out, int32_t width, int32_t lines, std::size_t stride) {
-  const uint8_t keyPixel[4] = {transparentKey[0], transparentKey[1], transparentKey[2], 0};
-  for (int32_t y = 0; y < lines; ++y) {
-    uint8_t* line = out + static_cast<std::size_t>(y) * stride;
-    for (int32_t x = 0; x < width; ++x)
-      std::memcpy(line + 4 * static_cast<std::size_t>(x), keyPixel, 4);
-  }
+  decodeStrip(path, strip, width, tileSize, out);
 }
 
 }  // namespace tst

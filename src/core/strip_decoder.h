@@ -1,12 +1,16 @@
 // Decoding a whole strip (one picture row of tiles) at once into row-major
-// 32-bit pixels: the three file bytes in file order, then alpha 0 for the key
-// colour and 255 for every other colour.
+// 32-bit pixels: the three file bytes, then alpha 0 for the key colour and
+// 255 for every other colour.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 namespace tst {
+
+// Where the three file bytes go in a picture pixel: in file order (R, G, B,
+// A to most hosts), or reversed (B, G, R, A: Windows' and imlib2's order).
+enum class PixelOrder { kRgba, kBgra };
 
 // Bytes a raw strip buffer needs past its end: the vector path loads 16
 // bytes where the last pixels take 12.
@@ -20,24 +24,26 @@ enum class DecodePath { kPortable, kSsse3 };
 // (nothing is kept between calls), so callers ask once per picture.
 DecodePath fastestDecodePath();
 
-// Decodes every line of a strip of `width` / `tileSize` whole tiles (tile
-// size a multiple of 4) into `tileSize` lines of `width` four-byte pixels,
-// `stride` bytes apart from `out`, exactly as decodeLine would line by line.
-// The raw strip must be followed by kStripPadding readable bytes.
-void decodeStrip(DecodePath path, const uint8_t* strip, int32_t width, int32_t tileSize,
-                 uint8_t* out, std::size_t stride);
+// Where a strip's decoded lines go.
+struct StripOutput {
+  uint8_t* pixels;     // the first line
+  std::size_t stride;  // bytes from one line to the next
+  PixelOrder order;
+};
 
-// Decodes a strip of which the file holds only the first `available` bytes
+// Decodes every line of a strip of `width` / `tileSize` whole tiles (tile
+// size a multiple of 4) into `tileSize` lines of `width` pixels. The raw
+// strip must be followed by kStripPadding readable bytes.
+void decodeStrip(DecodePath path, const uint8_t* strip, int32_t width, int32_t tileSize,
+                 const StripOutput& out);
+
+// Decodes a strip of which the input holds only the first `available` bytes
 // (0 up to the strip's whole length): every byte past them is taken as the
 // key colour's byte at that place in its pixel, so pixels wholly past the
-// end of the file are transparent and a pixel the end cuts keeps the bytes it
-// has. The missing bytes are filled in `strip` itself, which must hold the
-// whole strip and kStripPadding bytes more.
+// end are transparent and a pixel the end cuts keeps the bytes it has. The
+// missing bytes are filled in `strip` itself, which must hold the whole
+// strip and kStripPadding bytes more.
 void decodeStripBytes(DecodePath path, uint8_t* strip, std::size_t available, int32_t width,
-                      int32_t tileSize, uint8_t* out, std::size_t stride);
-
-// Writes the decoded form of a strip that is all key colour: `lines` lines of
-// `width` pixels 0, 1, 2 with alpha 0, `stride` bytes apart.
-void fillDecodedWithKey(uint8_t* out, int32_t width, int32_t lines, std::size_t stride);
+                      int32_t tileSize, const StripOutput& out);
 
 }  // namespace tst

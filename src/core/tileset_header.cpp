@@ -7,26 +7,28 @@ int16_t readInt16LE(const uint8_t* p) {
   return static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8)));
 }
 
-}  // namespace
-
-std::optional<TilesetHeader> parseHeader(const uint8_t* bytes, std::size_t size) {
-  if (bytes == nullptr || size < kHeaderSize) return std::nullopt;
-  return TilesetHeader{readInt16LE(bytes), readInt16LE(bytes + 2), readInt16LE(bytes + 4)};
+void writeInt16LE(int16_t value, uint8_t* p) {
+  const auto bits = static_cast<uint16_t>(value);
+  p[0] = static_cast<uint8_t>(bits & 0xFF);
+  p[1] = static_cast<uint8_t>(bits >> 8);
 }
 
-int32_t tileSizeForType(int16_t tileType) {
-  switch (tileType) {
-    case 1:
-    case 3:
-    case 5:
-      return 32;
-    case 2:
-    case 4:
-    case 6:
-      return 16;
-    default:
-      return 0;
-  }
+}  // namespace
+
+TilesetHeader parseHeader(const uint8_t* bytes) {
+  return {readInt16LE(bytes + kVersionAt), readInt16LE(bytes + kTileCountAt),
+          readInt16LE(bytes + kTileTypeAt)};
+}
+
+void writeHeader(const TilesetHeader& header, uint8_t* bytes) {
+  writeInt16LE(header.version, bytes + kVersionAt);
+  writeInt16LE(header.tileCount, bytes + kTileCountAt);
+  writeInt16LE(header.tileType, bytes + kTileTypeAt);
+}
+
+int32_t tileSizeForType(int32_t tileType) {
+  if (tileType < kFirstTileType || tileType > kLastTileType) return 0;
+  return tileType % 2 == 1 ? kLargeTile : kSmallTile;
 }
 
 }  // namespace tst

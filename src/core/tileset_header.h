@@ -3,12 +3,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
+
+#include "format.h"
 
 namespace tst {
-
-constexpr std::size_t kHeaderSize = 6;
-constexpr int16_t kTilesetVersion = 20;
 
 struct TilesetHeader {
   int16_t version;
@@ -16,12 +14,13 @@ struct TilesetHeader {
   int16_t tileType;
 };
 
-// Reads the three little-endian 16-bit signed fields; nullopt when fewer than
-// kHeaderSize bytes are given.
-std::optional<TilesetHeader> parseHeader(const uint8_t* bytes, std::size_t size);
+// Reads the three fields from kHeaderSize bytes.
+TilesetHeader parseHeader(const uint8_t* bytes);
 
-// Tile edge length in pixels for a tile type: 32 for types 1, 3 and 5, 16 for
-// types 2, 4 and 6, 0 for any other type.
-int32_t tileSizeForType(int16_t tileType);
+// Writes them, the inverse of parseHeader.
+void writeHeader(const TilesetHeader& header, uint8_t* bytes);
+
+// Tile edge length in pixels for a tile type, or 0 for a type outside 1 to 6.
+int32_t tileSizeForType(int32_t tileType);
 
 }  // namespace tst

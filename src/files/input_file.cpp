@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "tileset_decoder.h"
+
 #if defined(_WIN32)
 #include <io.h>
 #else
@@ -136,41 +138,52 @@ bool seekTo(std::FILE* file, int64_t offset) {
   return seek64(file, offset, SEEK_SET) == 0;
 }
 
-bool readHeader(std::FILE* file, tst::HeaderCheck& check) {
-  uint8_t bytes[tst::kHeaderSize];
-  const std::size_t got = std::fread(bytes, 1, sizeof bytes, file);
-  if (got < sizeof bytes && std::ferror(file)) return false;
-  check = tst::checkHeader(bytes, got);
+bool examine(const std::string& path, tst::Status& status, tst::TilesetInfo& info,
+             std::string& why) {
+  const FileStream file = openForReading(path.c_str(), &why);
+  if (file == nullptr) return false;
+  FileSource source(file.get());
+  tst::Decoder decoder(source);
+  status = decoder.readHeader();
+  info = decoder.info();
   return true;
 }
 
-bool checkHeaderOf(const std::string& path, tst::HeaderCheck& check, std::string& why) {
-  const FileStream file = openForReading(path.c_str(), &why);
-  if (file == nullptr) return false;
-  errno = 0;
-  if (!readHeader(file.get(), check)) {
-    why = errno != 0 ? std::strerror(errno) : "read error";
-    return false;
-  }
-  return true;
+namespace {
+
+const char* systemReason(int error) {
+  return error != 0 ? std::strerror(error) : "read error";
 }
+
+}  // namespace
 
 std::ptrdiff_t FileSource::read(uint8_t* into, std::size_t size) {
   errno = 0;
   const std::size_t got = std::fread(into, 1, size, file_);
   if (got > 0) return static_cast<std::ptrdiff_t>(got);
   if (std::ferror(file_)) {
-    error_ = errno != 0 ? std::strerror(errno) : "read error";
+    error_ = errno;
     return -1;
   }
   return 0;
 }
 
+const char* FileSource::failure() const {
+  return systemReason(error_);
+}
+
 std::ptrdiff_t FileRandomSource::readAt(int64_t offset, uint8_t* into, std::size_t size) {
-  if (!seekTo(file_, offset)) return -1;
-  const std::size_t got = std::fread(into, 1, size, file_);
-  if (got == 0 && std::ferror(file_)) return -1;
+  errno = 0;
+  const std::size_t got = seekTo(file_, offset) ? std::fread(into, 1, size, file_) : 0;
+  if (got == 0 && (errno != 0 || std::ferror(file_))) {
+    error_ = errno;
+    return -1;
+  }
   return static_cast<std::ptrdiff_t>(got);
+}
+
+const char* FileRandomSource::failure() const {
+  return systemReason(error_);
 }
 
 }  // namespace files

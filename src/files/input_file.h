@@ -13,6 +13,7 @@
 #include "byte_source.h"
 #include "header_check.h"
 #include "random_access_source.h"
+#include "status.h"
 
 namespace files {
 
@@ -40,36 +41,37 @@ int64_t measureAndRewind(std::FILE* file);
 
 bool seekTo(std::FILE* file, int64_t offset);
 
-// The check of the header at the file's current position (its start, for a
-// file just opened or measured); false when the read fails.
-bool readHeader(std::FILE* file, tst::HeaderCheck& check);
+// What the file at `path` holds, as the plug-in opens it: false with `why`
+// set when it cannot be opened; else the status of its header through the
+// core (kOk with `info` filled, why it is no tileset, or why it could not be
+// read). For programs that must say why a file failed.
+bool examine(const std::string& path, tst::Status& status, tst::TilesetInfo& info,
+             std::string& why);
 
-// The same for the file at `path`, opened as openForReading opens it; false
-// with `why` set when it cannot be opened or read.
-bool checkHeaderOf(const std::string& path, tst::HeaderCheck& check, std::string& why);
-
-// A file as a decoding session's source: its end ends the input, and a read
-// error fails the picture, with the system's reason in error().
+// A file as a decoder's source: its end ends the input, and a read error
+// fails the picture with the system's reason.
 class FileSource : public tst::ByteSource {
  public:
   explicit FileSource(std::FILE* file) : file_(file) {}
   std::ptrdiff_t read(uint8_t* into, std::size_t size) override;
-  const std::string& error() const { return error_; }
+  const char* failure() const override;
 
  private:
   std::FILE* file_;
-  std::string error_;
+  int error_ = 0;  // errno of the failed read
 };
 
 // A file as a source of strips read by offset: each read is one seek and
 // one read.
 class FileRandomSource : public tst::RandomAccessSource {
  public:
-  explicit FileRandomSource(std::FILE* file) : file_(file) {}
+  explicit FileRandomSource(std::FILE* file = nullptr) : file_(file) {}
   std::ptrdiff_t readAt(int64_t offset, uint8_t* into, std::size_t size) override;
+  const char* failure() const override;
 
  private:
   std::FILE* file_;
+  int error_ = 0;  // errno of the failed read
 };
 
 }  // namespace files

@@ -1,22 +1,58 @@
 // The gdk-pixbuf module's two exported functions: what the format is, and
-// where its incremental loading lives. It reads tilesets and never writes.
-#include "format_names.h"
+// where its incremental loading lives.
+#include <array>
+
+#include "format.h"
 #include "incremental_load.h"
 
 namespace {
 
-// Version 20 (bytes 0x14, 0x00) and a tile type 1 to 6 (bytes 4 and 5); the
-// tile count in bytes 2 and 3 may be anything. A 'z' in the mask means a
-// zero byte, which a C string cannot hold in the prefix itself.
-// (Octal escapes: three digits at most, so the letters after them stand.)
-const GdkPixbufModulePattern kSignature[] = {
-    {const_cast<char*>("\024zxx\001z"), const_cast<char*>(" zxx z"), 100},
-    {const_cast<char*>("\024zxx\002z"), const_cast<char*>(" zxx z"), 100},
-    {const_cast<char*>("\024zxx\003z"), const_cast<char*>(" zxx z"), 100},
-    {const_cast<char*>("\024zxx\004z"), const_cast<char*>(" zxx z"), 100},
-    {const_cast<char*>("\024zxx\005z"), const_cast<char*>(" zxx z"), 100},
-    {const_cast<char*>("\024zxx\006z"), const_cast<char*>(" zxx z"), 100},
-    {nullptr, nullptr, 0}};
+// One gdk-pixbuf signature a tile type: the version field and that type,
+// any tile count. In the mask ' ' is a byte to match, 'x' any byte and 'z' a
+// zero byte (which a C string cannot hold in the prefix itself).
+struct Signature {
+  char prefix[tst::kHeaderSize + 1];
+  char mask[tst::kHeaderSize + 1];
+};
+
+constexpr Signature signatureFor(int16_t tileType) {
+  Signature s{};
+  const auto lo = [](int16_t v) { return static_cast<uint8_t>(v & 0xFF); };
+  const auto hi = [](int16_t v) { return static_cast<uint8_t>((v >> 8) & 0xFF); };
+  uint8_t bytes[tst::kHeaderSize] = {};
+  bytes[tst::kVersionAt] = lo(tst::kTilesetVersion);
+  bytes[tst::kVersionAt + 1] = hi(tst::kTilesetVersion);
+  bytes[tst::kTileTypeAt] = lo(tileType);
+  bytes[tst::kTileTypeAt + 1] = hi(tileType);
+  for (std::size_t i = 0; i < tst::kHeaderSize; ++i) {
+    const bool count = i == tst::kTileCountAt || i == tst::kTileCountAt + 1;
+    s.mask[i] = count ? 'x' : bytes[i] == 0 ? 'z' : ' ';
+    s.prefix[i] = count ? 'x' : bytes[i] == 0 ? 'z' : static_cast<char>(bytes[i]);
+  }
+  return s;
+}
+
+constexpr int kTileTypes = tst::kLastTileType - tst::kFirstTileType + 1;
+
+constexpr std::array<Signature, kTileTypes> signatures() {
+  std::array<Signature, kTileTypes> all{};
+  for (int i = 0; i < kTileTypes; ++i)
+    all[i] = signatureFor(static_cast<int16_t>(tst::kFirstTileType + i));
+  return all;
+}
+constexpr std::array<Signature, kTileTypes> kSignatures = signatures();
+
+// gdk-pixbuf's table: one entry a tile type, then the end.
+std::array<GdkPixbufModulePattern, kTileTypes + 1> patternTable() {
+  std::array<GdkPixbufModulePattern, kTileTypes + 1> table{};
+  for (int i = 0; i < kTileTypes; ++i) {
+    // gdk-pixbuf only reads these; its fields are not const for old reasons.
+    table[i] = {const_cast<char*>(kSignatures[i].prefix), const_cast<char*>(kSignatures[i].mask),
+                100};
+  }
+  return table;
+}
+const std::array<GdkPixbufModulePattern, kTileTypes + 1> kPatternTable = patternTable();
 
 const gchar* const kMimeTypes[] = {tst::kMimeType, nullptr};
 const gchar* const kExtensions[] = {tst::kFileExtension, nullptr};
@@ -30,9 +66,8 @@ extern "C" G_MODULE_EXPORT void fill_vtable(GdkPixbufModule* module) {
 }
 
 extern "C" G_MODULE_EXPORT void fill_info(GdkPixbufFormat* info) {
-  // gdk-pixbuf only reads these; its fields are not const for old reasons.
   info->name = const_cast<gchar*>(tst::kFileExtension);
-  info->signature = const_cast<GdkPixbufModulePattern*>(kSignature);
+  info->signature = const_cast<GdkPixbufModulePattern*>(kPatternTable.data());
   info->description = const_cast<gchar*>(tst::kFormatLabel);
   info->mime_types = const_cast<gchar**>(kMimeTypes);
   info->extensions = const_cast<gchar**>(kExtensions);

@@ -1,7 +1,5 @@
 // Opening a tileset, describing it to the host as one picture, and closing it.
-#include <cstdio>
 #include <memory>
-#include <new>
 
 #include "brackenfold_tst.h"
 #include "label_copy.h"
@@ -13,6 +11,7 @@ extern "C" PictureHandle* zorLoadPictureInit(const char* filename) noexcept {
   if (handle == nullptr) return nullptr;
   handle->file = files::openForReading(filename);
   if (handle->file == nullptr) return nullptr;
+  handle->source = files::FileRandomSource(handle->file.get());
   return handle.release();
 }
 
@@ -27,28 +26,24 @@ extern "C" int32_t zorLoadPictureGetInfo(PictureHandle* handle, int32_t* picture
     return 0;
   }
   // Whatever follows, an earlier description no longer holds.
-  handle->strips.reset();
-  std::FILE* file = handle->file.get();
-
-  const int64_t fileSize = files::measureAndRewind(file);
+  handle->picture.reset();
+  const int64_t fileSize = files::measureAndRewind(handle->file.get());
   if (fileSize < 0) return 0;
-  tst::HeaderCheck check;
-  if (!files::readHeader(file, check) || !check.ok()) return 0;
-  try {
-    handle->strips.emplace(check.geometry, fileSize);
-  } catch (const std::bad_alloc&) {
+  tst::RandomAccessDecoder& picture = handle->picture.emplace(handle->source, fileSize);
+  if (!picture.readHeader().isOk()) {
+    handle->picture.reset();
     return 0;
   }
 
-  const tst::PictureGeometry& g = check.geometry;
+  const tst::PictureGeometry& g = picture.geometry();
   *pictureType = zor::kPictureTypeRead;
   *width = g.width;
   *height = g.height;
-  *dpi = zor::kDpi;
+  *dpi = tst::kDpi;
   *bitsPerPixel = zor::kBitsPerPixel;
   *bytesPerLine = static_cast<int32_t>(g.lineBytes());
   *hasColormap = 0;
-  zor::copyLabel(zor::kFormatLabel, label, static_cast<uint32_t>(labelMaxSize));
+  zor::copyLabel(tst::kFormatLabel, label, static_cast<uint32_t>(labelMaxSize));
   return 1;
 }
 

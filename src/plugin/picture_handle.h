@@ -6,17 +6,15 @@
 
 #include "brackenfold_tst.h"
 #include "input_file.h"
-#include "strip_reader.h"
+#include "random_access_decoder.h"
 
 struct PictureHandle {
   files::FileStream file;  // the file being read or written
   int32_t width = 0;       // the writer's width argument
-  // Reader only, from a successful GetInfo on: the picture's geometry, the
-  // file's length as measured then, and the one strip (one picture row of
-  // tiles) held.
-  std::optional<tst::StripReader> strips;
-
-  bool described() const { return strips.has_value(); }
+  // Reader only: the file read by offset, and from a successful GetInfo on,
+  // its picture as measured then, with the one strip held.
+  files::FileRandomSource source;
+  std::optional<tst::RandomAccessDecoder> picture;
 };
 
 namespace zor {

@@ -11,7 +11,7 @@ extern "C" int32_t zorGetPluginInfo(int32_t version, char* label, int32_t labelM
       supportFlags == nullptr) {
     return 0;
   }
-  zor::copyLabel(zor::kFormatLabel, label, static_cast<uint32_t>(labelMaxSize));
+  zor::copyLabel(tst::kFormatLabel, label, static_cast<uint32_t>(labelMaxSize));
   // The host guarantees room for the four extension bytes, whatever size it
   // passes alongside.
   for (int i = 0; i < 4; ++i) extension[i] = zor::kExtension[i];

@@ -8,7 +8,7 @@ bool DeviceSource::waitForMore() {
   waited.start();
   if (device_->waitForReadyRead(kPatienceMs) || device_->bytesAvailable() > 0) return true;
   if (waited.elapsed() >= kPatienceMs) {
-    error_ = QStringLiteral("no data came for %1 seconds").arg(kPatienceMs / 1000);
+    error_ = QByteArray("no data came for ") + QByteArray::number(kPatienceMs / 1000) + " seconds";
   }
   return false;
 }
@@ -19,7 +19,7 @@ std::ptrdiff_t DeviceSource::read(uint8_t* into, std::size_t size) {
     if (got > 0) return static_cast<std::ptrdiff_t>(got);
     if (got < 0) {
       if (device_->isSequential()) return 0;
-      error_ = device_->errorString();
+      error_ = device_->errorString().toUtf8();
       return -1;
     }
     // Nothing now: the end of a file or buffer, or a wait on anything else.
@@ -28,13 +28,16 @@ std::ptrdiff_t DeviceSource::read(uint8_t* into, std::size_t size) {
 }
 
 QByteArray DeviceSource::peek(QIODevice* device, qint64 size) {
-  QByteArray bytes = device->peek(size);
-  // A sequential device may hand its first bytes over a few at a time, or
-  // not have them yet.
-  for (int tries = 0; bytes.size() < size && device->isSequential() && tries < 64; ++tries) {
-    const qsizetype before = bytes.size();
-    bytes = device->peek(size);
-    if (bytes.size() == before && !device->waitForReadyRead(kPatienceMs)) break;
+  if (device == nullptr) return {};
+  if (device->isSequential()) return device->peek(size);
+  // A random-access device may give a byte a read: read on, then go back.
+  const qint64 start = device->pos();
+  QByteArray bytes;
+  while (bytes.size() < size) {
+    const QByteArray more = device->read(size - bytes.size());
+    if (more.isEmpty()) break;
+    bytes += more;
   }
+  device->seek(start);
   return bytes;
 }

@@ -1,13 +1,13 @@
-// A Qt device as a decoding session's source. Files and buffers end where
-// their data ends. A sequential device (a pipe, a process, a socket) that has
-// nothing yet is waited on through its own waitForReadyRead, and ends only
-// when it says no more will come: a read of -1 (Qt's end of a closed socket
-// or a finished process), or a wait that gives up before its time with
-// nothing left to read.
+// A Qt device as a decoder's source. Files and buffers end where their data
+// ends. A sequential device (a pipe, a process, a socket) that has nothing
+// yet is waited on through its own waitForReadyRead, and ends only when it
+// says no more will come: a read of -1 (Qt's end of a closed socket or a
+// finished process), or a wait that gives up before its time with nothing
+// left to read.
 #pragma once
 
+#include <QByteArray>
 #include <QIODevice>
-#include <QString>
 
 #include "byte_source.h"
 
@@ -18,10 +18,12 @@ class DeviceSource : public tst::ByteSource {
 
   explicit DeviceSource(QIODevice* device) : device_(device) {}
   std::ptrdiff_t read(uint8_t* into, std::size_t size) override;
-  const QString& error() const { return error_; }
+  const char* failure() const override { return error_.constData(); }
 
-  // The device's next `size` bytes without consuming them, waiting as read()
-  // does on a sequential device until that many are there or it has ended.
+  // Up to `size` of the device's next bytes, without consuming them and
+  // without waiting: what a sequential device already has, and what a
+  // random-access device holds from its position on, however few bytes
+  // each of its reads gives.
   static QByteArray peek(QIODevice* device, qint64 size);
 
  private:
@@ -30,5 +32,5 @@ class DeviceSource : public tst::ByteSource {
   bool waitForMore();
 
   QIODevice* device_;
-  QString error_;
+  QByteArray error_;  // UTF-8
 };

@@ -4,11 +4,9 @@
 #include <QImage>
 #include <QSize>
 #include <QVariant>
-#include <new>
 
-#include "decode_session.h"
 #include "device_source.h"
-#include "format_names.h"
+#include "tileset_decoder.h"
 
 Q_LOGGING_CATEGORY(lcBrackenfoldTileset, "brackenfold.tileset", QtWarningMsg)
 
@@ -26,17 +24,18 @@ QImage allocatePicture(const tst::PictureGeometry& g) {
   return image;
 }
 
-}  // namespace
-
-tst::HeaderCheck TilesetHandler::peekHeader(QIODevice* device) {
-  if (device == nullptr) return {};
+// The header the device's first bytes hold, peeked.
+tst::Status peekHeader(QIODevice* device, tst::TilesetInfo& info) {
   const QByteArray header = DeviceSource::peek(device, static_cast<qint64>(tst::kHeaderSize));
   return tst::checkHeader(reinterpret_cast<const uint8_t*>(header.constData()),
-                          static_cast<std::size_t>(header.size()));
+                          static_cast<std::size_t>(header.size()), info);
 }
 
+}  // namespace
+
 bool TilesetHandler::canRead(QIODevice* device) {
-  return peekHeader(device).ok();
+  tst::TilesetInfo info;
+  return peekHeader(device, info).isOk();
 }
 
 bool TilesetHandler::canRead() const {
@@ -46,42 +45,28 @@ bool TilesetHandler::canRead() const {
 }
 
 bool TilesetHandler::read(QImage* image) {
-  if (device() == nullptr) {
-    qCWarning(lcBrackenfoldTileset, "No device to read a tileset from");
-    return false;
-  }
   DeviceSource source(device());
-  const auto cannotRead = [&source] {
-    qCWarning(lcBrackenfoldTileset, "Cannot read the tileset: %s", qUtf8Printable(source.error()));
-    return false;
-  };
-  try {
-    tst::DecodeSession session;
-    if (!session.pull(source)) return cannotRead();
-    if (session.faulty()) {
-      qCWarning(lcBrackenfoldTileset, "%s", tst::notATileset(session.header()).c_str());
-      return false;
-    }
-    const tst::PictureGeometry& g = session.geometry();
-    QImage picture = allocatePicture(g);
+  tst::Decoder decoder(source);
+  tst::Status status = device() != nullptr ? decoder.readHeader() : tst::Status::tooShort(0);
+  QImage picture;
+  if (status.isOk()) {
+    const tst::PictureGeometry& g = decoder.geometry();
+    picture = allocatePicture(g);
     if (picture.isNull()) {
       qCWarning(lcBrackenfoldTileset,
-                "The %d x %d tileset picture is larger than memory or the image allocation limit "
-                "allows",
+                "The %d x %d tileset picture is larger than memory or the "
+                "image allocation limit allows",
                 g.width, g.height);
       return false;
     }
-    const std::size_t stride = static_cast<std::size_t>(picture.bytesPerLine());
-    while (!session.finished()) {
-      if (!session.pull(source)) return cannotRead();
-      session.decodeStripInto(picture.scanLine(session.nextLine()), stride);
-    }
-    *image = picture;
-    return true;
-  } catch (const std::bad_alloc&) {
-    qCWarning(lcBrackenfoldTileset, "Not enough memory to read the tileset");
+    status = decoder.decodeImage(picture.bits(), static_cast<std::size_t>(picture.bytesPerLine()));
+  }
+  if (!status.isOk()) {
+    qCWarning(lcBrackenfoldTileset, "%s", tst::describe(status).c_str());
     return false;
   }
+  *image = picture;
+  return true;
 }
 
 bool TilesetHandler::supportsOption(ImageOption option) const {
@@ -90,9 +75,8 @@ bool TilesetHandler::supportsOption(ImageOption option) const {
 
 QVariant TilesetHandler::option(ImageOption option) const {
   if (option == ImageFormat) return QImage::Format_RGBA8888;
-  if (option == Size) {
-    const tst::HeaderCheck check = peekHeader(device());
-    if (check.ok()) return QSize(check.geometry.width, check.geometry.height);
-  }
+  tst::TilesetInfo info;
+  if (option == Size && peekHeader(device(), info).isOk())
+    return QSize(info.geometry.width, info.geometry.height);
   return {};
 }

@@ -5,22 +5,17 @@
 #include <QImageIOHandler>
 #include <QLoggingCategory>
 
-#include "header_check.h"
-
 Q_DECLARE_LOGGING_CATEGORY(lcBrackenfoldTileset)
 
 class TilesetHandler : public QImageIOHandler {
  public:
-  // Whether the device's next bytes are the header of a tileset this reader
-  // lays out; nothing is consumed.
+  // Whether the bytes the device already has begin a tileset's header;
+  // nothing is consumed and nothing is waited for, so probing a quiet pipe
+  // never holds a read of any other format.
   static bool canRead(QIODevice* device);
 
   bool canRead() const override;
   bool read(QImage* image) override;
   bool supportsOption(ImageOption option) const override;
   QVariant option(ImageOption option) const override;
-
- private:
-  // The check of the device's header, peeked without consuming it.
-  static tst::HeaderCheck peekHeader(QIODevice* device);
 };

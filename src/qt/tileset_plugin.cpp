@@ -2,7 +2,7 @@
 
 #include <QIODevice>
 
-#include "format_names.h"
+#include "format.h"
 #include "tileset_handler.h"
 
 QImageIOPlugin::Capabilities TilesetPlugin::capabilities(QIODevice* device,

@@ -4,11 +4,11 @@
 #include <new>
 
 #include "area_scaler.h"
-#include "decode_session.h"
 #include "file_identity.h"
 #include "input_file.h"
 #include "output_file.h"
 #include "png_encoder.h"
+#include "tileset_decoder.h"
 
 namespace thumb {
 namespace {
@@ -26,11 +26,11 @@ bool scale(const std::string& input, const std::string& output, int32_t longest,
   const files::FileStream file = files::openForReading(input.c_str(), &why);
   if (file == nullptr) return about(input, why);
   files::FileSource source(file.get());
-  tst::DecodeSession session(true);
-  if (!session.pull(source)) return about(input, source.error());
-  if (session.faulty()) return about(input, tst::notATileset(session.header()));
+  tst::Decoder decoder(source);
+  const tst::Status header = decoder.readHeader();
+  if (!header.isOk()) return about(input, tst::describe(header));
 
-  const tst::PictureGeometry& g = session.geometry();
+  const tst::PictureGeometry& g = decoder.geometry();
   const Size picture{g.width, g.height};
   const Size thumbnail = thumbnailSize(picture, longest);
   const std::unique_ptr<files::OutputFile> out =
@@ -44,14 +44,10 @@ bool scale(const std::string& input, const std::string& output, int32_t longest,
   }
   AreaScaler scaler(picture, thumbnail,
                     [&png](const uint8_t* line) { return png.writeLine(line); });
-  while (!session.finished()) {
-    if (!session.pull(source)) return about(input, source.error());
-    const uint8_t* lines = session.decodeStrip();
-    for (int32_t row = 0; row < g.tileSize; ++row) {
-      if (!scaler.addLine(lines + static_cast<std::size_t>(row) * g.lineBytes()))
-        return cannotWrite();
-    }
-  }
+  const tst::Status decoded =
+      decoder.decodeRows([&scaler](int32_t, const uint8_t* line) { return scaler.addLine(line); });
+  if (decoded.code() == tst::Status::Code::kOutputFailed) return cannotWrite();
+  if (!decoded.isOk()) return about(input, tst::describe(decoded));
   if (!png.finish()) return cannotWrite();
   if (!out->finish(why)) return about(output, "cannot be written: " + why);
   return true;

@@ -58,10 +58,11 @@ std::vector<Job> planJobs(const Options& options) {
 int64_t totalPixels(const std::vector<Job>& jobs) {
   int64_t total = 0;
   for (const Job& job : jobs) {
-    tst::HeaderCheck check;
+    tst::Status status;
+    tst::TilesetInfo info;
     std::string ignored;
-    if (files::checkHeaderOf(job.input, check, ignored) && check.ok())
-      total += static_cast<int64_t>(check.geometry.width) * check.geometry.height;
+    if (files::examine(job.input, status, info, ignored) && status.isOk())
+      total += static_cast<int64_t>(info.geometry.width) * info.geometry.height;
   }
   return total;
 }

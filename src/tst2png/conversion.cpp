@@ -52,17 +52,25 @@ int64_t sizeNow(const std::string& path) {
   return stat(path.c_str(), &status) == 0 ? static_cast<int64_t>(status.st_size) : -1;
 }
 
-std::string describe(const std::string& input, const std::string& label, const Picture& p) {
-  tst::HeaderCheck check;
-  std::string ignored;
-  const bool read = files::checkHeaderOf(input, check, ignored) && check.ok();
+std::string describe(const std::string& input, const std::string& label, const Picture& p,
+                     int32_t tiles) {
   char text[512];
   std::snprintf(text, sizeof text,
                 "%s\n  format: %s\n  width: %d\n  height: %d\n  bits per pixel: %d\n"
                 "  bytes per line: %d\n  tiles: %d\n",
                 input.c_str(), label.c_str(), p.width, p.height, p.bitsPerPixel, p.bytesPerLine,
-                read ? check.header.tileCount : 0);
+                tiles);
   return text;
+}
+
+// Why the plug-in refused the file, found by reading it once more through
+// the core: it cannot be opened, is no tileset, or cannot be read.
+std::string whyRefused(const std::string& input, const std::string& refusal) {
+  tst::Status status;
+  tst::TilesetInfo info;
+  std::string why;
+  if (!files::examine(input, status, info, why)) return "cannot be opened: " + why;
+  return status.isOk() ? refusal : tst::describe(status);
 }
 
 }  // namespace
@@ -73,26 +81,26 @@ Said Converter::run(const Job& job, bool& ok) const {
   if (!job.refusal.empty()) return failure(input, job.refusal, ok);
 
   ReadHandle handle(api_, input);
-  if (handle.get() == nullptr) {
-    // The plug-in answers only yes or no; the same open tells why.
-    std::string why = "the plug-in cannot open it";
-    files::openForReading(input.c_str(), &why);
-    return failure(input, "cannot be opened: " + why, ok);
-  }
+  // The plug-in answers only yes or no; the core tells why.
+  if (handle.get() == nullptr)
+    return failure(input, whyRefused(input, "the plug-in cannot open it"), ok);
   const int64_t sizeAtStart = sizeNow(input);
   Picture p;
   char label[64];
   if (api_.loadGetInfo(handle.get(), &p.type, &p.width, &p.height, &p.dpi, &p.bitsPerPixel,
                        &p.bytesPerLine, &p.hasColormap, label, sizeof label - 1) != 1) {
-    tst::HeaderCheck check;
-    std::string why;
-    if (!files::checkHeaderOf(input, check, why)) return failure(input, why, ok);
-    return failure(input, check.ok() ? "the plug-in refuses it" : tst::notATileset(check), ok);
+    return failure(input, whyRefused(input, "the plug-in refuses it"), ok);
   }
   if (p.bitsPerPixel != 32 || p.width <= 0 || p.height <= 0 || p.bytesPerLine != 4 * p.width) {
     return failure(input, "the plug-in describes a picture tst2png cannot write", ok);
   }
-  if (settings_.info) return {describe(input, label_, p), ""};
+  if (settings_.info) {
+    tst::Status status;
+    tst::TilesetInfo info;
+    std::string why;
+    const bool read = files::examine(input, status, info, why) && status.isOk();
+    return {describe(input, label_, p, read ? info.header.tileCount : 0), ""};
+  }
 
   // The output is checked before any work: a directory, say, fails at once.
   const std::string shownOutput = job.output == "-" ? "standard output" : job.output;
@@ -106,10 +114,7 @@ Said Converter::run(const Job& job, bool& ok) const {
   const auto refused = [&](int32_t y) {
     const int64_t size = sizeNow(input);
     if (sizeAtStart >= 0 && size >= 0 && size < sizeAtStart) {
-      return failure(input,
-                     "the file shrank from " + std::to_string(sizeAtStart) + " to " +
-                         std::to_string(size) + " bytes while it was read",
-                     ok);
+      return failure(input, tst::describe(tst::Status::inputShrank(sizeAtStart, size)), ok);
     }
     return failure(input, "the plug-in refused line " + std::to_string(y), ok);
   };

@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr int32_t kInterfaceVersion = 2;
+constexpr int32_t kInterfaceVersion = ZOR_INTERFACE_VERSION;
 
 // A standard descriptor the program was started without is taken by a
 // read-only /dev/null: no file opened later lands on it, and every write to

@@ -1,85 +1,84 @@
 // Decoding tilesets with the WebAssembly decoder: shared by the npm package
 // and the viewer page. `wasm` is the loaded module.
 function tilesetDecoder(wasm) {
-  const faultBytes = 512;
-  // Strips decoded a call: small enough to stay in the processor's caches.
-  const stripsPerCall = 4;
-  // The inputs being decoded, by number; the decoder reads them through
-  // readInput as it needs their bytes.
-  const inputs = new Map();
-  let nextInput = 1;
-  wasm.readInput = (id, into, size) => {
-    const input = inputs.get(id);
-    const count = Math.min(size, input.bytes.length - input.at);
-    wasm.HEAPU8.set(input.bytes.subarray(input.at, input.at + count), into);
-    input.at += count;
-    return count;
-  };
+  const Event = { needMore: 0, header: 1, strip: 2, done: 3, failed: 4 };
+  // Input bytes handed over at a time.
+  const chunkBytes = 1 << 16;
+  const messageBytes = 512;
+  const outOfMemory = () => new Error("not enough memory to decode the tileset");
 
   // Opens `bytes` (a Uint8Array): an object that hands out the picture a
   // few strips at a time, or an Error whose message says why it is no
   // tileset. close() must be called when it is open.
   function open(bytes) {
-    const id = nextInput++;
-    inputs.set(id, { bytes, at: 0 });
-    const info = wasm._malloc(20);
-    const handle = info === 0 ? 0 : wasm._tst_open(id, info);
+    const d = wasm._tst_new();
+    const scratch = d === 0 ? 0 : wasm._malloc(chunkBytes + messageBytes + 32);
+    if (scratch === 0) {
+      if (d !== 0) wasm._tst_delete(d);
+      throw outOfMemory();
+    }
+    const takenAt = scratch + chunkBytes, infoAt = takenAt + 8, messageAt = infoAt + 24;
     const close = () => {
-      wasm._tst_close(handle);
-      inputs.delete(id);
+      wasm._free(scratch);
+      wasm._tst_delete(d);
     };
-    if (handle === 0) {
-      wasm._free(info);
+    let at = 0;
+    // The decoder's next event, handing it the input's bytes as it wants them.
+    const next = () => {
+      for (;;) {
+        if (at >= bytes.length) return wasm._tst_finish(d);
+        const count = Math.min(chunkBytes, bytes.length - at);
+        wasm.HEAPU8.set(bytes.subarray(at, at + count), scratch);
+        const event = wasm._tst_push(d, scratch, count, takenAt);
+        at += wasm.HEAP32[takenAt >> 2];
+        if (event !== Event.needMore) return event;
+      }
+    };
+    const failure = () => {
+      wasm._tst_message(d, messageAt, messageBytes);
+      return new Error(wasm.UTF8ToString(messageAt));
+    };
+    if (next() !== Event.header) {
+      const error = failure();
       close();
-      throw new Error("not enough memory to decode the tileset");
+      throw error;
     }
-    const [fault, width, height, tileSize, tileCount] = new Int32Array(wasm.HEAPU8.buffer, info, 5);
-    wasm._free(info);
-    if (fault !== 0) {
-      const text = wasm._malloc(faultBytes);
-      wasm._tst_fault(handle, text, faultBytes);
-      const message = wasm.UTF8ToString(text);
-      wasm._free(text);
-      close();
-      throw new Error(message);
-    }
-    const lineBytes = width * 4;
-    const output = wasm._malloc(stripsPerCall * tileSize * lineBytes);
-    if (output === 0) {
-      close();
-      throw new Error("not enough memory to decode the tileset");
-    }
-    let done = 0;
+    wasm._tst_info(d, infoAt);
+    const [, width, height, tileSize, tileCount, tileType] = new Int32Array(wasm.HEAPU8.buffer, infoAt, 6);
+    const stripBytes = width * 4 * tileSize;
+    let done = false;
     return {
-      width, height, tileSize, tileCount,
+      width, height, tileSize, tileCount, tileType,
       // Decodes the next `strips` strips (fewer at the end, none once done)
-      // into `target` from byte `at`; how many lines it wrote.
-      nextInto(strips, target, at) {
+      // into `target` from byte `offset`; how many lines it wrote.
+      nextInto(strips, target, offset) {
         let lines = 0;
-        while (strips > 0 && done < height) {
-          const count = wasm._tst_decode(handle, output, Math.min(strips, stripsPerCall));
-          target.set(wasm.HEAPU8.subarray(output, output + count * lineBytes), at + lines * lineBytes);
-          lines += count;
-          done += count;
-          strips -= count / tileSize;
+        while (strips > 0 && !done) {
+          const event = next();
+          if (event === Event.failed) throw failure();
+          if (event === Event.done) {
+            done = true;
+          } else if (event === Event.strip) {
+            const strip = wasm._tst_strip(d);
+            target.set(wasm.HEAPU8.subarray(strip, strip + stripBytes), offset + lines * width * 4);
+            lines += tileSize;
+            strips -= 1;
+          }
         }
         return lines;
       },
-      close() {
-        wasm._free(output);
-        close();
-      },
+      close,
     };
   }
 
-  // The whole picture at once: { width, height, tileSize, tileCount, data }.
+  // The whole picture at once: { width, height, tileSize, tileCount, tileType, data }.
   function decode(bytes) {
     const picture = open(bytes);
     try {
-      const { width, height, tileSize, tileCount } = picture;
+      const { width, height, tileSize, tileCount, tileType } = picture;
       const data = new Uint8ClampedArray(width * height * 4);
       picture.nextInto(height / tileSize, data, 0);
-      return { width, height, tileSize, tileCount, data };
+      return { width, height, tileSize, tileCount, tileType, data };
     } finally {
       picture.close();
     }

@@ -1,7 +1,6 @@
-// The decoder's face for JavaScript, compiled to WebAssembly: a decoding
-// session that pulls the input's bytes from JavaScript as it needs them (a
-// strip at a time, so the input is never copied whole into WebAssembly's
-// memory) and hands out whole strips of lines.
+// The decoder's face for JavaScript, compiled to WebAssembly: the core's
+// push decoder, to which JavaScript hands the input's bytes as it reads
+// them, getting back the decoder's events and each strip's lines.
 #include <emscripten/emscripten.h>
 
 #include <cstdint>
@@ -9,80 +8,64 @@
 #include <new>
 #include <string>
 
-#include "byte_source.h"
-#include "decode_session.h"
+#include "stream_decoder.h"
 
-// Copies up to `size` of the input's next bytes to `into`: how many, 0 at
-// its end. The JavaScript side keeps the input and where it stands.
-EM_JS(int32_t, tst_read_input, (int32_t input, uint8_t* into, int32_t size),
-      { return Module["readInput"](input, into, size); });
-
-namespace {
-
-class JavaScriptInput : public tst::ByteSource {
- public:
-  explicit JavaScriptInput(int32_t input) : input_(input) {}
-  std::ptrdiff_t read(uint8_t* into, std::size_t size) override {
-    const std::size_t most = size < (1u << 30) ? size : (1u << 30);
-    return tst_read_input(input_, into, static_cast<int32_t>(most));
-  }
-
- private:
-  int32_t input_;
-};
-
-struct WebDecoding {
-  explicit WebDecoding(int32_t input) : source(input) {}
-  JavaScriptInput source;
-  tst::DecodeSession session;
-};
-
-}  // namespace
+using tst::StreamDecoder;
 
 extern "C" {
 
-// Starts decoding the input JavaScript knows as `input`, reading its header.
-// info receives the header's fault (0 for none, as HeaderFault counts them),
-// then width, height, tile size and tile count. Null only when memory runs
-// out.
-EMSCRIPTEN_KEEPALIVE WebDecoding* tst_open(int32_t input, int32_t* info) {
-  auto* d = new (std::nothrow) WebDecoding(input);
-  if (d == nullptr) return nullptr;
-  d->session.pull(d->source);
-  const tst::HeaderCheck& check = d->session.header();
-  info[0] = static_cast<int32_t>(check.fault);
-  info[1] = check.ok() ? check.geometry.width : 0;
-  info[2] = check.ok() ? check.geometry.height : 0;
-  info[3] = check.ok() ? check.geometry.tileSize : 0;
-  info[4] = check.ok() ? check.geometry.tileCount : 0;
-  return d;
+// A new decoding, or null when memory runs out.
+EMSCRIPTEN_KEEPALIVE StreamDecoder* tst_new() {
+  return new (std::nothrow) StreamDecoder;
 }
 
-// What to say of an input that is no tileset, NUL-terminated in `out`.
-EMSCRIPTEN_KEEPALIVE void tst_fault(const WebDecoding* d, char* out, uint32_t capacity) {
+// Pushes `size` bytes from `data`; stores how many it took in *taken and
+// returns the event (StreamDecoder::Event counted from 0: need more,
+// header, strip, done, failed).
+EMSCRIPTEN_KEEPALIVE int32_t tst_push(StreamDecoder* d, const uint8_t* data, int32_t size,
+                                      int32_t* taken) {
+  std::size_t took = 0;
+  const StreamDecoder::Event event = d->push(data, static_cast<std::size_t>(size), took);
+  *taken = static_cast<int32_t>(took);
+  return static_cast<int32_t>(event);
+}
+
+// The input has ended: the next event.
+EMSCRIPTEN_KEEPALIVE int32_t tst_finish(StreamDecoder* d) {
+  return static_cast<int32_t>(d->finish());
+}
+
+// The status code (0 for none), then width, height, tile size, tile count
+// and tile type.
+EMSCRIPTEN_KEEPALIVE void tst_info(const StreamDecoder* d, int32_t* info) {
+  const tst::TilesetInfo& i = d->info();
+  info[0] = static_cast<int32_t>(d->status().code());
+  info[1] = i.geometry.width;
+  info[2] = i.geometry.height;
+  info[3] = i.geometry.tileSize;
+  info[4] = i.geometry.tileCount;
+  info[5] = i.header.tileType;
+}
+
+// The strip last decoded: its first picture line, and its lines, one after
+// another, width * 4 bytes each.
+EMSCRIPTEN_KEEPALIVE int32_t tst_strip_first_line(const StreamDecoder* d) {
+  return d->stripFirstLine();
+}
+EMSCRIPTEN_KEEPALIVE const uint8_t* tst_strip(const StreamDecoder* d) {
+  return d->stripLine(0);
+}
+
+// What the status says, NUL-terminated in `out`.
+EMSCRIPTEN_KEEPALIVE void tst_message(const StreamDecoder* d, char* out, uint32_t capacity) {
   if (capacity == 0) return;
-  const std::string message = tst::notATileset(d->session.header());
+  const std::string message = tst::describe(d->status());
   const std::size_t length = message.size() < capacity - 1 ? message.size() : capacity - 1;
   std::memcpy(out, message.data(), length);
   out[length] = '\0';
 }
 
-// Decodes the next `strips` strips (fewer at the end) into `out`, a line
-// every width * 4 bytes; returns how many lines it wrote.
-EMSCRIPTEN_KEEPALIVE int32_t tst_decode(WebDecoding* d, uint8_t* out, int32_t strips) {
-  tst::DecodeSession& session = d->session;
-  if (session.faulty()) return 0;
-  const std::size_t lineBytes = session.geometry().lineBytes();
-  int32_t lines = 0;
-  for (; strips > 0 && !session.finished(); --strips) {
-    session.pull(d->source);
-    session.decodeStripInto(out + static_cast<std::size_t>(lines) * lineBytes, lineBytes);
-    lines += session.geometry().tileSize;
-  }
-  return lines;
-}
-
-EMSCRIPTEN_KEEPALIVE void tst_close(WebDecoding* d) {
+EMSCRIPTEN_KEEPALIVE void tst_delete(StreamDecoder* d) {
   delete d;
 }
 

@@ -21,10 +21,10 @@ class TilesetDecoder final : public IWICBitmapDecoder {
 
   HRESULT STDMETHODCALLTYPE QueryCapability(IStream* stream, DWORD* capability) override {
     if (stream == nullptr || capability == nullptr) return E_INVALIDARG;
-    tst::HeaderCheck check;
-    const HRESULT result = peekHeader(stream, check);
+    tst::Status status;
+    const HRESULT result = peekHeader(stream, status);
     if (FAILED(result)) return result;
-    *capability = check.ok() ? WICBitmapDecoderCapabilityCanDecodeAllImages : 0;
+    *capability = status.isOk() ? WICBitmapDecoderCapabilityCanDecodeAllImages : 0;
     return S_OK;
   }
 
@@ -85,13 +85,13 @@ class TilesetDecoder final : public IWICBitmapDecoder {
     *frame = nullptr;
     if (picture_ == nullptr) return WINCODEC_ERR_NOTINITIALIZED;
     if (index != 0) return WINCODEC_ERR_FRAMEMISSING;
-    *frame = newFrame(picture_);
+    *frame = newFrame(static_cast<IWICBitmapDecoder*>(this), picture_.get());
     return *frame != nullptr ? S_OK : E_OUTOFMEMORY;
   }
 
  private:
   RefCount refs_;
-  std::shared_ptr<StreamPicture> picture_;  // shared with the frames
+  std::unique_ptr<StreamPicture> picture_;  // the frames hold this decoder
 };
 
 }  // namespace

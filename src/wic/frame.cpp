@@ -3,16 +3,18 @@
 #include <new>
 
 #include "com_object.h"
+#include "format.h"
 #include "nothing_to_offer.h"
 
 namespace wic {
 namespace {
 
-constexpr double kDpi = 68.0;
-
 class TilesetFrame final : public IWICBitmapFrameDecode {
  public:
-  explicit TilesetFrame(std::shared_ptr<StreamPicture> picture) : picture_(std::move(picture)) {}
+  TilesetFrame(IUnknown* owner, StreamPicture* picture) : owner_(owner), picture_(picture) {
+    owner_->AddRef();
+  }
+  ~TilesetFrame() { owner_->Release(); }
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
     if (out != nullptr && iid == IID_IWICBitmapSource) {
@@ -32,13 +34,13 @@ class TilesetFrame final : public IWICBitmapFrameDecode {
   }
   HRESULT STDMETHODCALLTYPE GetPixelFormat(WICPixelFormatGUID* format) override {
     if (format == nullptr) return E_INVALIDARG;
-    *format = GUID_WICPixelFormat32bppRGBA;
+    *format = GUID_WICPixelFormat32bppBGRA;
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE GetResolution(double* x, double* y) override {
     if (x == nullptr || y == nullptr) return E_INVALIDARG;
-    *x = kDpi;
-    *y = kDpi;
+    *x = tst::kDpi;
+    *y = tst::kDpi;
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE CopyPalette(IWICPalette*) override {
@@ -60,13 +62,14 @@ class TilesetFrame final : public IWICBitmapFrameDecode {
 
  private:
   RefCount refs_;
-  std::shared_ptr<StreamPicture> picture_;
+  IUnknown* owner_;
+  StreamPicture* picture_;  // the owner's
 };
 
 }  // namespace
 
-IWICBitmapFrameDecode* newFrame(std::shared_ptr<StreamPicture> picture) {
-  return new (std::nothrow) TilesetFrame(std::move(picture));
+IWICBitmapFrameDecode* newFrame(IUnknown* owner, StreamPicture* picture) {
+  return new (std::nothrow) TilesetFrame(owner, picture);
 }
 
 }  // namespace wic

@@ -1,16 +1,15 @@
-// The one frame of a tileset: 32bppRGBA at 68 dpi, handed out by
-// CopyPixels in any rectangle and stride.
+// The one frame of a tileset: 32bppBGRA at the format's resolution, handed
+// out by CopyPixels in any rectangle and stride.
 #pragma once
 
 #include <wincodec.h>
-
-#include <memory>
 
 #include "stream_picture.h"
 
 namespace wic {
 
 // A new frame over `picture`, with one reference; null when memory runs out.
-IWICBitmapFrameDecode* newFrame(std::shared_ptr<StreamPicture> picture);
+// The frame holds a reference to `owner`, which keeps the picture.
+IWICBitmapFrameDecode* newFrame(IUnknown* owner, StreamPicture* picture);
 
 }  // namespace wic

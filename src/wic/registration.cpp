@@ -5,6 +5,8 @@
 #include <string>
 
 #include "codec_ids.h"
+#include "format.h"
+#include "tileset_header.h"
 
 namespace wic {
 namespace {
@@ -15,14 +17,21 @@ const std::wstring kThumbnailKey = kClasses + L"CLSID\\" + kThumbnailClsidText;
 // WIC's decoder category: every decoder it tries is listed here.
 const std::wstring kInstanceKey =
     kClasses + L"CLSID\\{7ED96837-96F0-4812-B211-F13C24117ED3}\\Instance\\" + kDecoderClsidText;
-const std::wstring kExtensionKey = kClasses + L".tst";
+// ASCII text as the registry's wide text.
+std::wstring wide(const char* text) {
+  return std::wstring(text, text + std::char_traits<char>::length(text));
+}
+
+const std::wstring kExtension = L"." + wide(tst::kFileExtension);
+const std::wstring kExtensionKey = kClasses + kExtension;
 // IThumbnailProvider's IID: the shell looks for a handler under this name.
 const std::wstring kThumbnailHandlerKey =
     kExtensionKey + L"\\ShellEx\\{E357FCCD-A995-4576-B01F-234630154E96}";
 
-constexpr wchar_t kFriendlyName[] = L"Brackenfold Tileset Decoder";
-constexpr wchar_t kMimeType[] = L"image/x-brackenfold-tileset";
-constexpr wchar_t kRgbaFormat[] = L"{F5C7AD2D-6A8D-43DD-A7A8-A29935261AE9}";
+const std::wstring kFriendlyName = wide(tst::kFormatLabel) + L" Decoder";
+const std::wstring kMimeType = wide(tst::kMimeType);
+// GUID_WICPixelFormat32bppBGRA, the one format the decoder gives.
+constexpr wchar_t kBgraFormat[] = L"{6FDDC324-4E03-4BFE-B185-3D77768DC90F}";
 
 class Key {
  public:
@@ -71,7 +80,7 @@ HRESULT writeDecoder(const std::wstring& dllPath) {
       .text(L"ColorManagementVersion", L"1.0.0.0")
       .text(L"ContainerFormat", kContainerFormatText)
       .text(L"Vendor", kVendorText)
-      .text(L"FileExtensions", L".tst")
+      .text(L"FileExtensions", kExtension)
       .text(L"MimeTypes", kMimeType)
       .number(L"SupportAnimation", 0)
       .number(L"SupportChromakey", 1)
@@ -80,14 +89,18 @@ HRESULT writeDecoder(const std::wstring& dllPath) {
   Key server(kDecoderKey + L"\\InprocServer32");
   server.text(nullptr, dllPath).text(L"ThreadingModel", L"Both");
   // The one pixel format it gives; the key's name is what WIC reads.
-  Key format(kDecoderKey + L"\\Formats\\" + kRgbaFormat);
-  format.text(nullptr, L"32bppRGBA");
-  // The header: version 20 (14 00), any tile count, a tile type 1 to 6.
+  Key format(kDecoderKey + L"\\Formats\\" + kBgraFormat);
+  format.text(nullptr, L"32bppBGRA");
+  // The header: the version, any tile count, a tile type from the first to
+  // the last, one pattern a type.
   HRESULT patterns = S_OK;
-  for (BYTE type = 1; type <= 6 && SUCCEEDED(patterns); ++type) {
-    const BYTE pattern[6] = {0x14, 0x00, 0x00, 0x00, type, 0x00};
-    const BYTE mask[6] = {0xFF, 0xFF, 0x00, 0x00, 0xFF, 0xFF};
-    Key entry(kDecoderKey + L"\\Patterns\\" + std::to_wstring(type - 1));
+  for (int16_t type = tst::kFirstTileType; type <= tst::kLastTileType && SUCCEEDED(patterns);
+       ++type) {
+    BYTE pattern[tst::kHeaderSize];
+    tst::writeHeader({tst::kTilesetVersion, 0, type}, pattern);
+    BYTE mask[tst::kHeaderSize] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    mask[tst::kTileCountAt] = mask[tst::kTileCountAt + 1] = 0x00;
+    Key entry(kDecoderKey + L"\\Patterns\\" + std::to_wstring(type - tst::kFirstTileType));
     entry.number(L"Position", 0)
         .number(L"Length", sizeof pattern)
         .bytes(L"Pattern", pattern, sizeof pattern)

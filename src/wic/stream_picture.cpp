@@ -1,11 +1,6 @@
 #include "stream_picture.h"
 
-#include <algorithm>
-#include <cstring>
 #include <new>
-
-#include "decode_session.h"
-#include "stream_source.h"
 
 namespace wic {
 namespace {
@@ -16,52 +11,41 @@ HRESULT seek(IStream* stream, int64_t offset, DWORD origin, ULARGE_INTEGER* posi
   return stream->Seek(to, origin, position);
 }
 
-// A seekable stream as a source of strips read by offset.
-class StreamRandomSource : public tst::RandomAccessSource {
- public:
-  explicit StreamRandomSource(IStream* stream) : stream_(stream) {}
-  std::ptrdiff_t readAt(int64_t offset, uint8_t* into, std::size_t size) override {
-    if (FAILED(seek(stream_, offset, STREAM_SEEK_SET))) return -1;
-    StreamSource source(stream_);
-    return source.read(into, size);
-  }
-
- private:
-  IStream* stream_;
-};
-
 }  // namespace
 
-HRESULT faultResult(const tst::HeaderCheck& check) {
-  switch (check.fault) {
-    case tst::HeaderFault::kNone:
+HRESULT resultOf(const tst::Status& status, const StreamSource& source) {
+  using Code = tst::Status::Code;
+  switch (status.code()) {
+    case Code::kOk:
       return S_OK;
-    case tst::HeaderFault::kTooShort:
+    case Code::kTooShort:
       return WINCODEC_ERR_UNKNOWNIMAGEFORMAT;
+    case Code::kOutOfMemory:
+      return E_OUTOFMEMORY;
+    case Code::kInputFailed:
+      return FAILED(source.error()) ? source.error() : WINCODEC_ERR_STREAMREAD;
+    case Code::kInputShrank:
+      return WINCODEC_ERR_STREAMREAD;
+    case Code::kOutputFailed:
+      return E_FAIL;
     default:
       return WINCODEC_ERR_BADHEADER;
   }
 }
 
-HRESULT peekHeader(IStream* stream, tst::HeaderCheck& check) {
+HRESULT peekHeader(IStream* stream, tst::Status& status) {
   ULARGE_INTEGER was{};
   HRESULT result = seek(stream, 0, STREAM_SEEK_CUR, &was);
-  if (SUCCEEDED(result)) result = seek(stream, 0, STREAM_SEEK_SET);
   if (FAILED(result)) return result;
   StreamSource source(stream);
-  try {
-    tst::DecodeSession session;  // the header alone is read
-    session.pull(source);
-    check = session.header();
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  }
-  result = seek(stream, static_cast<int64_t>(was.QuadPart), STREAM_SEEK_SET);
-  return FAILED(source.error()) ? source.error() : result;
+  tst::RandomAccessDecoder picture(source, 0);
+  status = picture.readHeader();  // reads the header alone
+  const HRESULT restored = seek(stream, static_cast<int64_t>(was.QuadPart), STREAM_SEEK_SET);
+  return FAILED(source.error()) ? source.error() : restored;
 }
 
-StreamPicture::StreamPicture(IStream* stream, const tst::PictureGeometry& geometry, int64_t size)
-    : stream_(stream), geometry_(geometry), strips_(geometry, size) {
+StreamPicture::StreamPicture(IStream* stream, int64_t size)
+    : stream_(stream), source_(stream), picture_(source_, size, tst::PixelOrder::kBgra) {
   stream_->AddRef();
 }
 
@@ -69,24 +53,21 @@ StreamPicture::~StreamPicture() {
   stream_->Release();
 }
 
-HRESULT StreamPicture::open(IStream* stream, std::shared_ptr<StreamPicture>& picture) {
-  tst::HeaderCheck check;
-  HRESULT result = peekHeader(stream, check);
-  if (FAILED(result)) return result;
-  if (!check.ok()) return faultResult(check);
+HRESULT StreamPicture::open(IStream* stream, std::unique_ptr<StreamPicture>& picture) {
   ULARGE_INTEGER size{};
-  result = seek(stream, 0, STREAM_SEEK_END, &size);
+  const HRESULT result = seek(stream, 0, STREAM_SEEK_END, &size);
   if (FAILED(result)) return result;
-  try {
-    picture.reset(new StreamPicture(stream, check.geometry, static_cast<int64_t>(size.QuadPart)));
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  }
+  std::unique_ptr<StreamPicture> opened(
+      new (std::nothrow) StreamPicture(stream, static_cast<int64_t>(size.QuadPart)));
+  if (opened == nullptr) return E_OUTOFMEMORY;
+  const tst::Status status = opened->picture_.readHeader();
+  if (!status.isOk()) return resultOf(status, opened->source_);
+  picture = std::move(opened);
   return S_OK;
 }
 
 HRESULT StreamPicture::copyPixels(const WICRect* rect, UINT stride, UINT bufferSize, BYTE* buffer) {
-  const WICRect whole{0, 0, geometry_.width, geometry_.height};
+  const WICRect whole{0, 0, static_cast<INT>(width()), static_cast<INT>(height())};
   const WICRect r = rect != nullptr ? *rect : whole;
   if (r.X < 0 || r.Y < 0 || r.Width < 0 || r.Height < 0 || r.X > whole.Width - r.Width ||
       r.Y > whole.Height - r.Height) {
@@ -100,27 +81,8 @@ HRESULT StreamPicture::copyPixels(const WICRect* rect, UINT stride, UINT bufferS
       bufferSize) {
     return WINCODEC_ERR_INSUFFICIENTBUFFER;
   }
-
   std::lock_guard<std::mutex> lock(mutex_);
-  StreamRandomSource source(stream_);
-  const int64_t tileSize = geometry_.tileSize, first = r.Y, end = int64_t{r.Y} + r.Height;
-  const auto at = [&](int64_t y) { return buffer + static_cast<std::size_t>(y - first) * stride; };
-  for (int64_t strip = first / tileSize; strip * tileSize < end; ++strip) {
-    const int64_t top = strip * tileSize, bottom = top + tileSize;
-    bool read = true;
-    if (r.Width == whole.Width && top >= first && bottom <= end) {
-      // The whole strip is wanted: decoded straight into the buffer.
-      read = strips_.decodeInto(source, strip, at(top), stride);
-    } else if ((read = strips_.hold(source, strip))) {
-      for (int64_t y = std::max(top, first); y < std::min(bottom, end); ++y) {
-        std::memcpy(at(y), strips_.line(static_cast<int32_t>(y - top)) + 4 * std::size_t(r.X),
-                    static_cast<std::size_t>(lineBytes));
-      }
-    }
-    // The stream shrank since it was measured, or failed.
-    if (!read) return WINCODEC_ERR_STREAMREAD;
-  }
-  return S_OK;
+  return resultOf(picture_.copyRect(r.X, r.Y, r.Width, r.Height, buffer, stride), source_);
 }
 
 }  // namespace wic

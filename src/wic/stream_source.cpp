@@ -13,4 +13,15 @@ std::ptrdiff_t StreamSource::read(uint8_t* into, std::size_t size) {
   return static_cast<std::ptrdiff_t>(got);
 }
 
+std::ptrdiff_t StreamSource::readAt(int64_t offset, uint8_t* into, std::size_t size) {
+  LARGE_INTEGER to;
+  to.QuadPart = offset;
+  const HRESULT result = stream_->Seek(to, STREAM_SEEK_SET, nullptr);
+  if (FAILED(result)) {
+    error_ = result;
+    return -1;
+  }
+  return read(into, size);
+}
+
 }  // namespace wic

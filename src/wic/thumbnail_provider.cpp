@@ -3,13 +3,14 @@
 #include <propsys.h>
 #include <thumbcache.h>
 
+#include <cstring>
 #include <new>
 
 #include "area_scaler.h"
 #include "com_object.h"
-#include "decode_session.h"
 #include "stream_picture.h"
 #include "stream_source.h"
+#include "tileset_decoder.h"
 
 namespace wic {
 namespace {
@@ -76,34 +77,27 @@ class TilesetThumbnail final : public IInitializeWithStream, public IThumbnailPr
     HRESULT result = stream_->Seek(zero, STREAM_SEEK_SET, nullptr);
     if (FAILED(result)) return result;
     StreamSource source(stream_);
-    tst::DecodeSession session(true);
-    if (!session.pull(source)) return source.error();
-    if (session.faulty()) return faultResult(session.header());
-    const tst::PictureGeometry& g = session.geometry();
+    // A DIB's pixels are B, G, R, A: decoded so, the scaled lines fit as they are.
+    tst::Decoder decoder(source, tst::PixelOrder::kBgra);
+    tst::Status status = decoder.readHeader();
+    if (!status.isOk()) return resultOf(status, source);
+    const tst::PictureGeometry& g = decoder.geometry();
     const thumb::Size picture{g.width, g.height};
     const thumb::Size size = thumb::thumbnailSize(picture, longest);
-    uint8_t* bits = nullptr;
-    HBITMAP dib = newDib(size, &bits);
-    if (dib == nullptr) return E_OUTOFMEMORY;
-    uint8_t* line = bits;
-    // A DIB's pixels are B, G, R, A.
-    thumb::AreaScaler scaler(picture, size, [&line, &size](const uint8_t* rgba) {
-      for (int32_t x = 0; x < size.width; ++x, rgba += 4, line += 4) {
-        line[0] = rgba[2];
-        line[1] = rgba[1];
-        line[2] = rgba[0];
-        line[3] = rgba[3];
-      }
+    uint8_t* line = nullptr;
+    const std::size_t lineBytes = 4 * static_cast<std::size_t>(size.width);
+    thumb::AreaScaler scaler(picture, size, [&line, lineBytes](const uint8_t* bgra) {
+      std::memcpy(line, bgra, lineBytes);
+      line += lineBytes;
       return true;
     });
-    while (!session.finished()) {
-      if (!session.pull(source)) {
-        DeleteObject(dib);
-        return source.error();
-      }
-      const uint8_t* lines = session.decodeStrip();
-      for (int32_t row = 0; row < g.tileSize; ++row)
-        scaler.addLine(lines + static_cast<std::size_t>(row) * g.lineBytes());
+    HBITMAP dib = newDib(size, &line);
+    if (dib == nullptr) return E_OUTOFMEMORY;
+    status =
+        decoder.decodeRows([&scaler](int32_t, const uint8_t* row) { return scaler.addLine(row); });
+    if (!status.isOk()) {
+      DeleteObject(dib);
+      return resultOf(status, source);
     }
     *bitmap = dib;
     *alpha = WTSAT_ARGB;

@@ -1,0 +1,65 @@
+// The one outcome every core call reports, and the sentence that tells a
+// person what it means. Front ends show the sentence after their own prefix
+// (the program's name, the file's) and map the code to their host's error in
+// one place.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace tst {
+
+class Status {
+ public:
+  enum class Code : uint8_t {
+    kOk,
+    // Not a tileset: the header says so.
+    kTooShort,      // the input ended inside the header
+    kBadVersion,    // the version field is not 20
+    kBadTileType,   // the tile type is not 1 to 6
+    kBadTileCount,  // the tile count is 0 or below
+    // The input or the machine failed while a tileset was read.
+    kInputFailed,  // the source could not be read; reason() says why
+    kInputShrank,  // a measured input held fewer bytes when it was read
+    kOutOfMemory,
+    kOutputFailed,  // the caller's sink refused a line
+  };
+
+  Status() = default;
+  static Status ok() { return {}; }
+  static Status tooShort(int64_t bytes) { return {Code::kTooShort, bytes}; }
+  static Status badVersion(int64_t version) { return {Code::kBadVersion, version}; }
+  static Status badTileType(int64_t type) { return {Code::kBadTileType, type}; }
+  static Status badTileCount(int64_t count) { return {Code::kBadTileCount, count}; }
+  // `reason` is kept (its first 119 bytes), so that a status can be copied
+  // and returned without allocating.
+  static Status inputFailed(const char* reason);
+  static Status inputShrank(int64_t from, int64_t to) { return {Code::kInputShrank, from, to}; }
+  // A picture of width x height did not fit; 0 x 0 when no picture was sized.
+  static Status outOfMemory(int64_t width = 0, int64_t height = 0) {
+    return {Code::kOutOfMemory, width, height};
+  }
+  static Status outputFailed() { return {Code::kOutputFailed}; }
+
+  Code code() const { return code_; }
+  bool isOk() const { return code_ == Code::kOk; }
+  // Whether the input is no tileset at all, rather than one that failed.
+  bool notATileset() const { return code_ >= Code::kTooShort && code_ <= Code::kBadTileCount; }
+  int64_t value(int index) const { return values_[index]; }
+  const char* reason() const { return reason_; }
+
+ private:
+  Status(Code code, int64_t a = 0, int64_t b = 0) : code_(code), values_{a, b} {}
+
+  Code code_ = Code::kOk;
+  int64_t values_[2] = {0, 0};
+  char reason_[120] = {};
+};
+
+// The status in words, naming the field and its value where there is one:
+// "not a Brackenfold tileset: the version field is 19, not 20". Empty for
+// kOk.
+std::string describe(const Status& status);
+
+}  // namespace tst
