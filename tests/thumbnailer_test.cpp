@@ -187,6 +187,9 @@ TEST_F(Thumbnailer, AFailedWriteLeavesTheOutputsTargetAsItWas) {
   fs::create_directory(folder);
   const std::string link = dir_.path("link.png");
   fs::create_symlink(dir_.path("missing/out.png"), link);
+  const std::string loop = dir_.path("loop1.png");
+  fs::create_symlink(dir_.path("loop2.png"), loop);
+  fs::create_symlink(loop, dir_.path("loop2.png"));
   const std::string precious = dir_.write("precious.png", Bytes(5000, 0x55));
   struct Case {
     const char* what;
@@ -198,16 +201,19 @@ TEST_F(Thumbnailer, AFailedWriteLeavesTheOutputsTargetAsItWas) {
       {"an empty directory", "", folder, "Is a directory"},
       {"a link into a missing folder", "", link, "No such file or directory"},
       {"the input itself", "", input, "the output is the input itself"},
-      // A file-size limit makes the write fail after a few hundred bytes.
-      {"an existing file, the write failing", "ulimit -f 1; trap '' XFSZ; ", precious,
-       "File too large"},
+      // A file-size limit makes the write fail after a few hundred bytes:
+      // an error like any other, not a death by SIGXFSZ that leaves debris.
+      {"an existing file, the write failing", "ulimit -f 1; ", precious, "File too large"},
+      {"a loop of links", "", loop, "Too many levels of symbolic links"},
   };
   const bool root = geteuid() == 0;
   const std::string device = dir_.path("full");
   if (root && mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 7)) == 0)
     cases.push_back({"a device that is full", "", device, "No space left on device"});
   for (const Case& c : cases) {
-    const Bytes before = fs::is_regular_file(c.output) ? fixture::readFile(c.output) : Bytes();
+    std::error_code loop;
+    const Bytes before =
+        fs::is_regular_file(c.output, loop) ? fixture::readFile(c.output) : Bytes();
     const fixture::Outcome r = fixture::runCommand(
         c.command + THUMBNAILER_PATH " -s 256 '" + input + "' '" + c.output + "'", dir_.path(""));
     EXPECT_EQ(r.status, 1) << c.what;
@@ -220,6 +226,7 @@ TEST_F(Thumbnailer, AFailedWriteLeavesTheOutputsTargetAsItWas) {
   }
   EXPECT_TRUE(fs::is_directory(folder));
   EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_TRUE(fs::is_symlink(loop) && fs::is_symlink(dir_.path("loop2.png")));
   if (root) {
     EXPECT_TRUE(fs::is_character_file(device) || !fs::exists(device));
   }
@@ -242,6 +249,14 @@ TEST_F(Thumbnailer, TheLargestTilesetAtFullSizeFitsUnderAMemoryLimit) {
   const fixture::DecodedPng png = fixture::readPng(output);
   EXPECT_EQ(png.width, 288u);
   EXPECT_EQ(png.height, 116512u / 2);
+
+  // Under a limit so tight that a thread's usual stack does not fit, it still
+  // works (its signal watcher starts on a small stack).
+  const std::string small = dir_.write("small.tst", fixture::tileset(19, 1));
+  const fixture::Outcome tight = fixture::runCommand(
+      "ulimit -v 12000; " THUMBNAILER_PATH " -s 64 '" + small + "' '" + output + "'",
+      dir_.path(""));
+  EXPECT_EQ(tight.status, 0) << tight.err;
 }
 
 TEST(ThumbnailSize, KeepsTheShapeAndNeverGrows) {

@@ -107,8 +107,8 @@ class Tst2pngSignalled : public Tst2png {
   std::string input_;
 };
 
-TEST_F(Tst2pngSignalled, AnInterruptionLeavesNoTemporaryFile) {
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+TEST_F(Tst2pngSignalled, AnyDeadlySignalLeavesNoTemporaryFile) {
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM, SIGPIPE, SIGRTMIN + 3}) {
     const int pid = startConvertingTheLargest();
     kill(pid, signal);
     const int status = fixture::waitForExit(pid);
@@ -125,6 +125,44 @@ TEST_F(Tst2pngSignalled, ASignalItWasStartedWithIgnoredStaysIgnored) {
   const int status = fixture::waitForExit(pid);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
   EXPECT_EQ(files(), (std::vector<std::string>{"big.png", "big.tst"}));
+}
+
+TEST_F(Tst2png, AFileSizeLimitIsAWriteErrorThatLeavesNothing) {
+  const std::string input = write("t.tst", fixture::tileset(200, 1));
+  const Outcome r = fixture::runCommand(
+      "ulimit -f 64; " + std::string(TST2PNG_PATH) + " --level 0 -o " + path("t.png") + " " + input,
+      path(""));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("cannot write " + path("t.png") + ": File too large"), std::string::npos)
+      << r.err;
+  EXPECT_EQ(files(), (std::vector<std::string>{"t.tst"}));
+}
+
+TEST_F(Tst2png, RefusesALoopOfLinksAsItsOutput) {
+  const std::string input = write("t.tst", fixture::tileset(1, 1));
+  fs::create_symlink("l2", path("l1"));
+  fs::create_symlink("l1", path("l2"));
+  const Outcome r = run("-o " + path("l1") + " " + input);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("cannot write " + path("l1") + ": Too many levels of symbolic links"),
+            std::string::npos)
+      << r.err;
+  EXPECT_TRUE(fs::is_symlink(path("l1")) && fs::is_symlink(path("l2")));
+  EXPECT_EQ(fs::read_symlink(path("l1")), "l2");
+  EXPECT_EQ(files(), (std::vector<std::string>{"l1", "l2", "t.tst"}));
+}
+
+TEST_F(Tst2png, ATightMemoryLimitStillConverts) {
+#if defined(UNDER_SANITIZER)
+  GTEST_SKIP() << "a sanitizer's shadow memory does not fit under the limit";
+#endif
+  const std::string input = write("t.tst", fixture::tileset(19, 1));
+  for (const std::string& arguments : {"--info " + input, "-o " + path("t.png") + " " + input}) {
+    const Outcome r = fixture::runCommand(
+        "ulimit -v 12000; " + std::string(TST2PNG_PATH) + " " + arguments, path(""));
+    EXPECT_EQ(r.status, 0) << arguments << ": " << r.err;
+  }
+  EXPECT_TRUE(isPluginsPicture(path("t.png"), input));
 }
 
 TEST_F(Tst2png, TakesOutputNamesOfAnyLength) {

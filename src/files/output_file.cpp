@@ -52,7 +52,14 @@ std::unique_ptr<OutputFile> OutputFile::open(const std::string& path, mode_t mod
     return std::unique_ptr<OutputFile>(new OutputFile(temporaries, stdout, false, "", "-"));
   }
   const std::string target = followLinks(path);
+  // A link still, after as many links as the system follows: a loop, which
+  // must not be replaced by a file.
   struct stat status;
+  if ((lstat(target.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) ||
+      (stat(target.c_str(), &status) != 0 && errno == ELOOP)) {
+    error = std::strerror(ELOOP);
+    return nullptr;
+  }
   const bool exists = stat(target.c_str(), &status) == 0;
   if (exists && S_ISDIR(status.st_mode)) {
     error = std::strerror(EISDIR);

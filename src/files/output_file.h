@@ -1,6 +1,7 @@
 // Where a PNG goes, and how it gets there without harming what is there:
 //  - "-": standard output, unless it is a terminal;
-//  - a symbolic link: the file it names, by the rules below;
+//  - a symbolic link: the file it names, by the rules below (a loop of links
+//    is refused);
 //  - an existing device, pipe or terminal: written straight into;
 //  - a regular file, or nothing yet: a temporary file beside it, renamed
 //    over it only when complete, so a failure leaves what was there.

@@ -18,14 +18,23 @@
 namespace files {
 namespace {
 
-// The signals that would end the run. One the program was started with
-// ignored (nohup ignores SIGHUP, a script's background job SIGINT) stays
-// ignored: it is not taken, since a blocked signal is kept, not discarded,
-// and taking it would make it deadly.
+// The watcher only waits, removes files and re-raises: a small stack, so that
+// it starts even under a tight limit on address space.
+constexpr std::size_t kWatcherStack = 64 * 1024;
+
+// The signals that would end the run and can be caught; the faults a
+// program raises on itself (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) cannot
+// wait for a thread. One the program was started with ignored (nohup
+// ignores SIGHUP, a script's background job SIGINT) stays ignored: it is not
+// taken, since a blocked signal is kept, not discarded, and taking it would
+// make it deadly.
 sigset_t takenSignals() {
   sigset_t set;
   sigemptyset(&set);
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+  std::vector<int> deadly = {SIGHUP,  SIGINT,    SIGQUIT, SIGTERM, SIGPIPE, SIGALRM,   SIGUSR1,
+                             SIGUSR2, SIGVTALRM, SIGPROF, SIGPOLL, SIGXCPU, SIGSTKFLT, SIGPWR};
+  for (int rt = SIGRTMIN; rt <= SIGRTMAX; ++rt) deadly.push_back(rt);
+  for (int signal : deadly) {
     struct sigaction current;
     if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
     sigaddset(&set, signal);
@@ -36,25 +45,36 @@ sigset_t takenSignals() {
 }  // namespace
 
 TemporaryFiles::TemporaryFiles(std::string namePrefix) : namePrefix_(std::move(namePrefix)) {
+  signal(SIGXFSZ, SIG_IGN);
   const sigset_t set = takenSignals();
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
   signals_ = signalfd(-1, &set, SFD_CLOEXEC);
   stop_ = eventfd(0, EFD_CLOEXEC);
-  if (signals_ < 0 || stop_ < 0) {
-    // No watcher: the signals act as usual again, with no clean-up.
-    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
-    return;
+  pthread_attr_t attributes;
+  bool started = false;
+  if (signals_ >= 0 && stop_ >= 0 && pthread_attr_init(&attributes) == 0) {
+    pthread_attr_setstacksize(&attributes, kWatcherStack);
+    started = pthread_create(&watcher_, &attributes, &TemporaryFiles::watchIn, this) == 0;
+    pthread_attr_destroy(&attributes);
   }
-  watcher_ = std::thread([this] { watch(); });
+  // Without a watcher the signals act as usual again, with no clean-up; the
+  // run itself goes on.
+  if (!started) pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+  watching_ = started;
+}
+
+void* TemporaryFiles::watchIn(void* self) {
+  static_cast<TemporaryFiles*>(self)->watch();
+  return nullptr;
 }
 
 TemporaryFiles::~TemporaryFiles() {
-  if (watcher_.joinable()) {
+  if (watching_) {
     const uint64_t one = 1;
     if (write(stop_, &one, sizeof one) == static_cast<ssize_t>(sizeof one)) {
-      watcher_.join();
+      pthread_join(watcher_, nullptr);
     } else {
-      watcher_.detach();
+      pthread_detach(watcher_);
     }
   }
   if (signals_ >= 0) close(signals_);
@@ -94,7 +114,8 @@ void TemporaryFiles::watch() {
 
 int TemporaryFiles::create(const std::string& folder, mode_t mode, std::string& path,
                            std::string& error) {
-  const std::string pattern = (folder.empty() ? std::string(".") : folder) + "/" + namePrefix_ + "XXXXXX";
+  const std::string pattern =
+      (folder.empty() ? std::string(".") : folder) + "/" + namePrefix_ + "XXXXXX";
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   std::lock_guard<std::mutex> lock(mutex_);

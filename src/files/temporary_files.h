@@ -1,16 +1,18 @@
 // The temporary files a program is writing, removed whatever ends the run: an
-// error, or SIGINT, SIGTERM or SIGHUP. Those signals (all but any the
-// program was started with ignored) are taken by a thread of this object's
-// own, which removes every temporary file still open and then lets the
-// process die of the signal as it would have.
+// error, or any signal that would end it and can be caught (SIGINT, SIGTERM,
+// SIGHUP, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1 and the rest). Those signals
+// (all but any the program was started with ignored) are taken by a thread
+// of this object's own, which removes every temporary file still open and
+// then lets the process die of the signal as it would have. SIGXFSZ is
+// ignored instead, so that a file-size limit is an ordinary write error.
 #pragma once
 
+#include <pthread.h>
 #include <sys/types.h>
 
 #include <mutex>
 #include <set>
 #include <string>
-#include <thread>
 
 namespace files {
 
@@ -38,13 +40,15 @@ class TemporaryFiles {
 
  private:
   void watch();
+  static void* watchIn(void* self);
 
   const std::string namePrefix_;
   std::mutex mutex_;
   std::set<std::string> paths_;
   int signals_ = -1;  // a signalfd for the signals taken
   int stop_ = -1;     // an eventfd that ends the watch
-  std::thread watcher_;
+  bool watching_ = false;
+  pthread_t watcher_{};
 };
 
 }  // namespace files
