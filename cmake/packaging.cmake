@@ -27,6 +27,9 @@ set(components plugin tools)
 if(TARGET pixbufloader-tst)
   list(APPEND components pixbuf)
 endif()
+if(TARGET imlib2-tst)
+  list(APPEND components imlib2)
+endif()
 foreach(version 5 6)
   if(TARGET qt${version}_tileset_plugin)
     list(APPEND components qt${version})
@@ -63,6 +66,13 @@ ${about_format}
 
 This package holds the gdk-pixbuf loader, with which GTK and GNOME programs
 (image viewers such as eog, file managers) open tilesets.")
+set(CPACK_DEBIAN_IMLIB2_PACKAGE_NAME brackenfold-tileset-imlib2)
+set(CPACK_DEBIAN_IMLIB2_PACKAGE_RECOMMENDS brackenfold-tileset-tools)
+set(CPACK_DEBIAN_IMLIB2_DESCRIPTION "Brackenfold tileset loader for imlib2
+${about_format}
+
+This package holds the imlib2 loader, with which feh, sxiv, nsxiv and other
+imlib2 programs open tilesets.")
 foreach(version 5 6)
   set(CPACK_DEBIAN_QT${version}_PACKAGE_NAME brackenfold-tileset-qt${version})
   set(CPACK_DEBIAN_QT${version}_PACKAGE_RECOMMENDS brackenfold-tileset-tools)

@@ -12,7 +12,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
 ensure_packages cmake make g++ pkg-config libpng-dev libgdk-pixbuf-2.0-dev shared-mime-info \
-  qtbase5-dev qt6-base-dev dpkg-dev file g++-mingw-w64-x86-64-posix wixl
+  qtbase5-dev qt6-base-dev libimlib2-dev dpkg-dev file g++-mingw-w64-x86-64-posix wixl
 
 out=build/packages
 rm -rf "$out"

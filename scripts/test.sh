@@ -40,8 +40,8 @@ end_stage() { printf '==== %s: passed in %d s ====\n' "$1" $((SECONDS - stage_st
 
 begin_stage "packages this run needs"
 packages=(cmake make g++ pkg-config libgtest-dev libpng-dev libgdk-pixbuf-2.0-dev shared-mime-info
-  qtbase5-dev qt6-base-dev)
-want release && packages+=(libbenchmark-dev libstb-dev tiled libgdk-pixbuf2.0-bin)
+  qtbase5-dev qt6-base-dev libimlib2-dev)
+want release && packages+=(libbenchmark-dev libstb-dev tiled libgdk-pixbuf2.0-bin feh xvfb xauth)
 want asan || want fuzz || want tsan && packages+=(clang libclang-rt-14-dev llvm)
 want valgrind && packages+=(valgrind)
 want windows && packages+=(g++-mingw-w64-x86-64-posix wine64 wine googletest wixl)

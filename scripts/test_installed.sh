@@ -28,12 +28,13 @@ work=$(mktemp -d)
 cp samples/demo.tst "$work/tiles.dat"  # found by content, not by name
 clean=(env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME="$work")
 
-# gdk-pixbuf and Qt, as installed: the front ends' suites with the system's
-# own configuration in place of the build's; Tiled and gdk-pixbuf-thumbnailer
-# over the installed plug-in and loader.
+# gdk-pixbuf, Qt and imlib2, as installed: the front ends' suites with the
+# system's own configuration in place of the build's; Tiled,
+# gdk-pixbuf-thumbnailer and feh over the installed plug-in and loaders.
 "${clean[@]}" "$release/bin/pixbuf_loader_tests" --system --gtest_brief=1
 for qt in qt5 qt6; do "${clean[@]}" "$release/bin/${qt}_plugin_tests" --system --gtest_brief=1; done
 "${clean[@]}" "$release/bin/real_programs_tests" --system --gtest_brief=1
+"${clean[@]}" "$release/bin/imlib2_loader_tests" --system --gtest_brief=1
 
 type=$("${clean[@]}" gio info -a standard::content-type "$work/tiles.dat" |
   sed -n 's/^ *standard::content-type: //p')
