@@ -6,7 +6,7 @@ source scripts/packages.sh
 ensure_packages cmake make g++ libpng-dev
 
 build=build/demo
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target tst2png >/dev/null
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
+cmake --build "$build" -j"$(nproc)" --target tst2png
 "$build/bin/tst2png" -o "$build/demo.png" samples/demo.tst
 echo "The sample's picture is $PWD/$build/demo.png"

@@ -4,8 +4,8 @@
 # every option it relies on stated on each configure, so that no earlier
 # configure (the README's, say) can hand it a stale test binary:
 #   release   the release build, warnings as errors, every CTest test, the
-#             real programs (Tiled's tmxrasterizer, gdk-pixbuf-thumbnailer)
-#             among them;
+#             real programs (Tiled's tmxrasterizer, gdk-pixbuf-thumbnailer,
+#             feh) among them;
 #   selftest  the test command itself: after tests-off configures, a failing
 #             test added to the suite must fail the release stage (in a
 #             throwaway overlay of the checkout; root);
@@ -21,34 +21,109 @@
 #   package   the Debian packages and the Windows zip built, lintian, then
 #             the packages installed, used (GNOME's thumbnail factory
 #             included) and purged in a throwaway root (root).
+# At the end, passed or not, one summary: each stage with its time, its
+# result and its test count, and the stages that never ran.
 # What the machine has installed is never removed or changed. Set TST_STAGES
-# to a space-separated subset to run only those; all but selftest and
-# package run without root once the packages are installed.
+# to a space-separated subset to run only those. selftest and package need
+# root and mount namespaces (a VM or a privileged container, not a chroot);
+# the others run anywhere once the packages are installed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
 
-stages=${TST_STAGES:-"release selftest asan fuzz tsan valgrind windows web package"}
+all_stages="release selftest asan fuzz tsan valgrind windows web package"
+stages=${TST_STAGES:-$all_stages}
 jobs=$(nproc)
 want() { [[ " $stages " == *" $1 "* ]]; }
-stage_started=0
-begin_stage() {
-  stage_started=$SECONDS
-  printf '\n==== %s ====\n' "$*"
-}
-end_stage() { printf '==== %s: passed in %d s ====\n' "$1" $((SECONDS - stage_started)); }
+logs=build/test/logs
+mkdir -p "$logs"
+# Qt and GLib keep their runtime files here, not in a fallback under /tmp.
+export XDG_RUNTIME_DIR=$PWD/build/test/runtime
+mkdir -p -m 0700 "$XDG_RUNTIME_DIR"
 
-begin_stage "packages this run needs"
+# The summary: one line a stage, whatever ends the run. A stage that fails
+# ends the run through `set -e`, and is marked failed here.
+declare -A result seconds counted
+current="" started=0
+summary() {
+  local status=$? stage never=()
+  if [ -n "$current" ]; then
+    result[$current]=failed
+    seconds[$current]=$((SECONDS - started))
+    counted[$current]=$(count_tests "$logs/$current.log")
+  fi
+  printf '\n==== summary ====\n'
+  for stage in $stages; do
+    if [ -n "${result[$stage]:-}" ]; then
+      printf '  %-9s %-7s %5d s  %s\n' "$stage" "${result[$stage]}" "${seconds[$stage]}" \
+        "${counted[$stage]:-}"
+    else
+      never+=("$stage")
+    fi
+  done
+  [ ${#never[@]} -eq 0 ] || printf '  never ran: %s\n' "${never[*]}"
+  if [ "$status" -eq 0 ]; then
+    printf '==== all stages passed in %d s: %s ====\n' "$SECONDS" "$stages"
+  else
+    printf '==== the run failed after %d s; the logs are in %s/ ====\n' "$SECONDS" "$logs"
+  fi
+}
+trap summary EXIT
+
+# What a stage's log says it ran: CTest's count where CTest ran, else the
+# test programs' own (GoogleTest, Node), and the fuzzers' runs.
+count_tests() {  # LOG
+  local ctest gtest node fuzz
+  ctest=$(grep -oE 'tests failed out of [0-9]+' "$1" | awk '{s += $NF} END {print s + 0}')
+  gtest=$(grep -aoE '^\[==========\] [0-9]+ tests? from' "$1" | awk '{s += $2} END {print s + 0}')
+  node=$(grep -aoE '^# pass [0-9]+' "$1" | awk '{s += $3} END {print s + 0}')
+  fuzz=$(grep -aoE 'stat::number_of_executed_units: [0-9]+' "$1" | awk '{s += $2} END {print s + 0}')
+  if [ "$fuzz" -gt 0 ]; then echo "$fuzz fuzz runs"
+  elif [ "$ctest" -gt 0 ]; then echo "$ctest tests"
+  elif [ $((gtest + node)) -gt 0 ]; then echo "$((gtest + node)) tests"
+  fi
+}
+
+# Runs stage NAME (the function stage_NAME), its output on screen and in its
+# log; any command of it that fails ends the run (set -e and pipefail).
+run_stage() {  # NAME DESCRIPTION
+  local name=$1
+  current=$name started=$SECONDS
+  printf '\n==== %s: %s ====\n' "$name" "$2"
+  stage_"$name" 2>&1 | tee "$logs/$name.log"
+  seconds[$name]=$((SECONDS - started))
+  counted[$name]=$(count_tests "$logs/$name.log")
+  result[$name]=passed
+  current=""
+  printf '==== %s: passed in %d s ====\n' "$name" "${seconds[$name]}"
+}
+
+# The stages that build throwaway roots need mount namespaces; say so now,
+# not after minutes of building.
+needs_namespaces=()
+for stage in selftest package; do want "$stage" && needs_namespaces+=("$stage"); done
+if [ ${#needs_namespaces[@]} -gt 0 ]; then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  if ! refusal=$($sudo unshare --mount --fork true 2>&1); then
+    echo "The ${needs_namespaces[*]} stage(s) need root and mount namespaces (a VM or a" \
+      "privileged container), which this machine refuses (${refusal:-unshare failed});" \
+      "run the others with TST_STAGES=\"release asan fuzz tsan valgrind windows web\"." >&2
+    trap - EXIT
+    exit 1
+  fi
+fi
+
+printf '\n==== packages this run needs ====\n'
 packages=(cmake make g++ pkg-config libgtest-dev libpng-dev libgdk-pixbuf-2.0-dev shared-mime-info
   qtbase5-dev qt6-base-dev libimlib2-dev)
 want release && packages+=(libbenchmark-dev libstb-dev tiled libgdk-pixbuf2.0-bin feh xvfb xauth)
 want asan || want fuzz || want tsan && packages+=(clang libclang-rt-14-dev llvm)
 want valgrind && packages+=(valgrind)
 want windows && packages+=(g++-mingw-w64-x86-64-posix wine64 wine googletest wixl)
-want web && packages+=(emscripten chromium python3)
+want web && packages+=(emscripten chromium python3 nodejs)
 want package && packages+=(lintian libglib2.0-bin file dpkg-dev)
 ensure_packages "${packages[@]}"
-end_stage packages
 
 # Configures DIR with every option stated, then builds it.
 configure_and_build() {  # DIR [cmake options that differ...]
@@ -64,29 +139,26 @@ build_release() {
   # The benchmark is built here so that it keeps compiling; scripts/bench.sh runs it.
   configure_and_build "$release" -DCMAKE_BUILD_TYPE=Release -DBRACKENFOLD_BENCH=ON
 }
-
-if want release; then
-  begin_stage "release build and tests"
-  build_release
-  ctest --test-dir "$release" --output-on-failure -j"$jobs"
-  end_stage release
-fi
-
-if want selftest; then
-  begin_stage "the test command cannot pass stale"
-  bash scripts/test_selftest.sh
-  end_stage selftest
-fi
-
-if want asan || want fuzz; then
-  begin_stage "AddressSanitizer + UndefinedBehaviorSanitizer build and tests"
+build_asan() {
   CC=clang CXX=clang++ configure_and_build build/test/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DBRACKENFOLD_SANITIZE=address,undefined -DBRACKENFOLD_FUZZ=ON
-  export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
-  export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-  want asan && ctest --test-dir build/test/asan --output-on-failure -j"$jobs"
-  end_stage asan
-fi
+}
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
+export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+
+stage_release() {
+  build_release
+  ctest --test-dir "$release" --output-on-failure -j"$jobs"
+}
+
+stage_selftest() {
+  bash scripts/test_selftest.sh
+}
+
+stage_asan() {
+  build_asan
+  ctest --test-dir build/test/asan --output-on-failure -j"$jobs"
+}
 
 run_fuzzer() {  # NAME SECONDS CORPUS [libFuzzer options...]
   local name=$1 seconds=$2 corpus=$3
@@ -100,9 +172,9 @@ run_fuzzer() {  # NAME SECONDS CORPUS [libFuzzer options...]
   grep -E '^#[0-9]+[[:space:]]+DONE|stat::number_of_executed_units' "$log" || true
 }
 
-if want fuzz; then
-  begin_stage "fuzzing"
-  corpus=build/test/asan/corpus
+stage_fuzz() {
+  build_asan  # a no-op after the asan stage
+  local corpus=build/test/asan/corpus
   rm -rf "$corpus"
   mkdir -p "$corpus/reader" "$corpus/writer" "$corpus/stream"
   build/test/asan/bin/make_corpus "$corpus/reader" "$corpus/writer" "$corpus/stream"
@@ -111,59 +183,64 @@ if want fuzz; then
   run_fuzzer fuzz_pixbuf_loader 15 "$corpus/stream" -max_len=40000
   mkdir -p "$corpus/qt" && cp "$corpus/reader/"* "$corpus/qt/"
   run_fuzzer fuzz_qt_handler 15 "$corpus/qt" -max_len=40000
-  end_stage fuzz
-fi
+}
 
-if want tsan; then
-  begin_stage "ThreadSanitizer"
+stage_tsan() {
   CC=clang CXX=clang++ configure_and_build build/test/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DBRACKENFOLD_SANITIZE=thread -DBRACKENFOLD_TOOLS=OFF -DBRACKENFOLD_DESKTOP=OFF
   TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 build/test/tsan/bin/plugin_tests
-  end_stage tsan
-fi
+}
 
-if want valgrind; then
-  begin_stage "valgrind memcheck"
+stage_valgrind() {
   build_release  # a no-op after the release stage
-  memcheck=(valgrind -q --leak-check=full --show-leak-kinds=definite,indirect,possible
+  local memcheck=(valgrind -q --leak-check=full --show-leak-kinds=definite,indirect,possible
     --errors-for-leak-kinds=definite,indirect,possible --error-exitcode=1
     --suppressions=/usr/share/glib-2.0/valgrind/glib.supp)
   "${memcheck[@]}" "$release/bin/plugin_tests" --gtest_brief=1
   # GLib's own caches are not leaks; its suppressions and plain malloc say so.
   G_SLICE=always-malloc G_DEBUG=gc-friendly "${memcheck[@]}" \
     "$release/bin/pixbuf_loader_tests" --gtest_brief=1
+  local qt
   for qt in qt5 qt6; do
     # Qt's sockets and processes are driven elsewhere; here the decoding.
     "${memcheck[@]}" "$release/bin/${qt}_plugin_tests" --gtest_brief=1 \
-      --gtest_filter=-*Processes*:*Socket*
+      --gtest_filter=-*Processes*:*Socket*:*QuietPipe*
   done
-  end_stage valgrind
-fi
+}
 
-if want windows; then
-  begin_stage "Windows DLL: MinGW-w64 cross build, tests under Wine"
+stage_windows() {
   configure_and_build build/test/windows -DCMAKE_BUILD_TYPE=Release -DBRACKENFOLD_TOOLS=OFF \
     -DBRACKENFOLD_DESKTOP=OFF -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
+  # Wine's server folders and the test prefixes live here, and go with it.
+  export TMPDIR=$PWD/build/test/windows/tmp
+  rm -rf "$TMPDIR" && mkdir -p "$TMPDIR"
   export WINEPREFIX=$PWD/build/test/windows/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   [ -d "$WINEPREFIX" ] || wineboot --init >/dev/null 2>&1
+  trap 'wineserver --kill 2>/dev/null; wineserver --wait 2>/dev/null; rm -rf "$TMPDIR"' EXIT
   ctest --test-dir build/test/windows --output-on-failure
-  wineserver --kill 2>/dev/null || true
-  end_stage windows
-fi
+}
 
-if want web; then
-  begin_stage "the browser: WebAssembly, the npm package in Node, the viewer in Chromium"
+stage_web() {
+  # Debian's nodejs comes without npm; a Node.js from elsewhere may bring its own.
+  command -v npm >/dev/null || ensure_packages npm
   build_release  # a no-op after the release stage: it writes the fixtures
   bash scripts/web.sh
   bash tests/web/run.sh "$release"
-  end_stage web
-fi
+}
 
-if want package; then
-  begin_stage "packages: built, checked, then installed, used and purged in a throwaway root"
+stage_package() {
   build_release  # a no-op after the release stage: the front ends' suites run against the install
   bash scripts/test_packages.sh "$release"
-  end_stage package
-fi
+}
 
-printf '\n==== all stages passed in %d s: %s ====\n' "$SECONDS" "$stages"
+want release && run_stage release "release build and tests"
+want selftest && run_stage selftest "the test command cannot pass stale"
+want asan && run_stage asan "AddressSanitizer + UndefinedBehaviorSanitizer build and tests"
+want fuzz && run_stage fuzz "fuzzing"
+want tsan && run_stage tsan "ThreadSanitizer"
+want valgrind && run_stage valgrind "valgrind memcheck"
+want windows && run_stage windows "Windows DLL: MinGW-w64 cross build, tests under Wine"
+want web && run_stage web "the browser: WebAssembly, the npm package in Node, the viewer in Chromium"
+want package && run_stage package \
+  "packages: built, checked, then installed, used and purged in a throwaway root"
+exit 0

@@ -15,8 +15,12 @@ ensure_packages lintian libglib2.0-bin file
 bash scripts/package.sh
 echo "lintian (errors fail the stage; the warnings are explained in the README):"
 status=0
-report=$(lintian --fail-on error --suppress-tags initial-upload-closes-no-bugs build/packages/*.deb 2>&1) ||
-  status=$?
+# lintian's scratch files go in a folder of the build's, removed afterwards.
+lintian_tmp=$PWD/build/lintian-tmp
+rm -rf "$lintian_tmp" && mkdir -p "$lintian_tmp"
+report=$(TMPDIR=$lintian_tmp lintian --fail-on error --suppress-tags initial-upload-closes-no-bugs \
+  build/packages/*.deb 2>&1) || status=$?
+rm -rf "$lintian_tmp"
 report=$(grep -v "running with root privileges" <<<"$report" || true)
 echo "${report:-  no errors and no warnings}"
 [ "$status" -eq 0 ] || { echo "package stage: lintian failed ($status)" >&2; exit 1; }

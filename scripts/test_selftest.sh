@@ -27,7 +27,13 @@ cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev
 cmake -S . -B build/test/release -DBUILD_TESTING=OFF >/dev/null
 printf '\nTEST(SelfTest, FailsOnPurpose) { FAIL() << "added by the self-test"; }\n' >>tests/core_test.cpp
 log=$layer/release.log
-if TST_STAGES=release bash scripts/test.sh >"$log" 2>&1; then
+# Its progress on screen: the targets as they are built, the stage's lines.
+set +e
+TST_STAGES=release bash scripts/test.sh 2>&1 | tee "$log" |
+  grep --line-buffered -E '^\[ *[0-9]+%\] Built target|^==== '
+status=${PIPESTATUS[0]}
+set -e
+if [ "$status" -eq 0 ]; then
   tail -n 20 "$log"
   echo "selftest: the release stage passed with a failing test in the suite" >&2
   exit 1

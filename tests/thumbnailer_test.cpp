@@ -151,7 +151,10 @@ TEST_F(Thumbnailer, ABadInputGivesAReasonAndNoOutput) {
     const fixture::Outcome r =
         fixture::runCommand(std::string(THUMBNAILER_PATH) + " " + args, dir_.path(""));
     EXPECT_EQ(r.status, 2) << args;
-    EXPECT_NE(r.err.find("usage: tst-thumbnailer"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("\nTry 'tst-thumbnailer --help' for more information.\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find("usage:"), std::string::npos) << "not the whole help: " << r.err;
   }
   const fixture::Outcome tooLarge = fixture::runCommand(
       std::string(THUMBNAILER_PATH) + " -s 99999999 " + good + " x.png", dir_.path(""));

@@ -199,12 +199,19 @@ TEST_F(Tst2png, UsageForHelpAndWrongArguments) {
   const Outcome help = run("--help");
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out.rfind("usage: tst2png", 0), 0u) << help.out;
+  const Outcome version = run("--version");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind("tst2png 1.", 0), 0u) << version.out;
   for (const char* wrong :
        {"--bogus x.tst", "", "-o", "--plugin", "-j 0 x.tst", "-j x x.tst", "--level 10 x.tst",
         "--level x.tst", "--quiet=1 x.tst", "-o - a.tst b.tst", "-o '' x.tst"}) {
     const Outcome r = run(wrong);
     EXPECT_EQ(r.status, 2) << wrong;
-    EXPECT_NE(r.err.find("usage: tst2png"), std::string::npos) << wrong;
+    // What is wrong, and where to look: two lines, not the whole help.
+    EXPECT_EQ(r.err.rfind("tst2png: ", 0), 0u) << wrong << ": " << r.err;
+    EXPECT_NE(r.err.find("\nTry 'tst2png --help' for more information.\n"), std::string::npos)
+        << wrong;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << wrong << ": " << r.err;
   }
 }
 

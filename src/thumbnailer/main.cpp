@@ -20,7 +20,8 @@ const char* const kUsage =
     "at most SIZE pixels.\n";
 
 int usage(const std::string& problem) {
-  std::fprintf(stderr, "tst-thumbnailer: %s\n%s", problem.c_str(), kUsage);
+  std::fprintf(stderr, "tst-thumbnailer: %s\nTry 'tst-thumbnailer --help' for more information.\n",
+               problem.c_str());
   return 2;
 }
 

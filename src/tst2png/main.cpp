@@ -46,8 +46,12 @@ int main(int argc, char** argv) {
     case Parsed::kHelp:
       std::fputs(kUsage, stdout);
       return std::fflush(stdout) == 0 ? 0 : 1;
+    case Parsed::kVersion:
+      std::printf("tst2png %s\n", BRACKENFOLD_VERSION);
+      return std::fflush(stdout) == 0 ? 0 : 1;
     case Parsed::kWrong:
-      std::fprintf(stderr, "tst2png: %s\n%s", error.c_str(), kUsage);
+      std::fprintf(stderr, "tst2png: %s\nTry 'tst2png --help' for more information.\n",
+                   error.c_str());
       return 2;
     case Parsed::kRun:
       break;

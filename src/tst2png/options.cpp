@@ -21,7 +21,8 @@ const char* const kUsage =
     "  --info         print each input's picture description; convert nothing\n"
     "  --plugin PATH  the plug-in library to load (default: the one installed with\n"
     "                 tst2png); a name without a slash is a file in this folder\n"
-    "  --help         show this text\n";
+    "  --help         show this text\n"
+    "  --version      show the version\n";
 
 namespace {
 
@@ -38,7 +39,7 @@ bool parseNumber(const std::string& text, int low, int high, int& out) {
 }  // namespace
 
 Parsed parseArguments(int argc, char** argv, Options& options, std::string& error) {
-  bool help = false;
+  bool help = false, version = false;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     std::string value;
@@ -67,6 +68,8 @@ Parsed parseArguments(int argc, char** argv, Options& options, std::string& erro
     }
     if (arg == "--help" || arg == "-h") {
       help = true;
+    } else if (arg == "--version") {
+      version = true;
     } else if (arg == "--plugin") {
       options.plugin = value;
     } else if (arg == "-o") {
@@ -99,6 +102,7 @@ Parsed parseArguments(int argc, char** argv, Options& options, std::string& erro
     }
   }
   if (help) return Parsed::kHelp;
+  if (version) return Parsed::kVersion;
   if (options.inputs.empty()) {
     error = "no input tileset given";
     return Parsed::kWrong;

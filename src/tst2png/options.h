@@ -18,7 +18,7 @@ struct Options {
   std::vector<std::string> inputs;
 };
 
-enum class Parsed { kRun, kHelp, kWrong };
+enum class Parsed { kRun, kHelp, kVersion, kWrong };
 
 // Reads the arguments; kWrong with `error` set when they are not usable.
 Parsed parseArguments(int argc, char** argv, Options& options, std::string& error);
