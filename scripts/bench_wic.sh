@@ -19,7 +19,8 @@ cmake -S . -B "$windows" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
 cmake --build "$windows" -j"$(nproc)" --target brackenfold_wic wic_bench >/dev/null
 
 work=$(mktemp -d)
-export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# Wine keeps its server folder under TMPDIR: in here too, removed with it.
+export TMPDIR=$work WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 trap 'wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
 "$native/bin/make_sample" --tiles 32767 "$work/largest.tst"
 "$native/bin/tst2png" --quiet -o "$work/largest.png" "$work/largest.tst"
