@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <random>
@@ -17,7 +18,10 @@
 #include <string>
 #include <vector>
 
+#include "memory_source.h"
 #include "plugin_host.h"
+#include "tileset_decoder.h"
+#include "tileset_encoder.h"
 
 #if defined(PIXBUF_LOADER_PATH)
 #define GDK_PIXBUF_ENABLE_BACKEND
@@ -182,6 +186,62 @@ void BM_Floor(benchmark::State& state) {
   state.SetItemsProcessed(pixels);
 }
 
+// The core's whole-picture calls on the largest tileset, in memory: decoding
+// it into a kept picture, and encoding that picture back into a file.
+struct InMemory {
+  std::vector<uint8_t> file, picture;
+  tst::PictureView view{};
+  InMemory() {
+    std::ifstream in(inputs().tileset32, std::ios::binary);
+    file.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    tst::MemorySource source(file.data(), file.size());
+    tst::Decoder decoder(source);
+    if (!decoder.readHeader().isOk()) throw std::runtime_error("the largest tileset is unreadable");
+    const tst::PictureGeometry& g = decoder.geometry();
+    picture.resize(g.lineBytes() * static_cast<std::size_t>(g.height));
+    if (!decoder.decodeImage(picture.data(), g.lineBytes()).isOk())
+      throw std::runtime_error("the largest tileset does not decode");
+    view = {picture.data(), g.width, g.height, g.lineBytes()};
+  }
+};
+const InMemory& inMemory() {
+  static const InMemory made;
+  return made;
+}
+
+// Each call makes its result in fresh memory, as a front end must: the
+// decode its picture, the encode its file.
+void BM_CoreDecode(benchmark::State& state) {
+  const InMemory& m = inMemory();
+  for (auto _ : state) {
+    std::unique_ptr<uint8_t[]> picture(new uint8_t[m.picture.size()]);
+    tst::MemorySource source(m.file.data(), m.file.size());
+    tst::Decoder decoder(source);
+    if (!decoder.decodeImage(picture.get(), m.view.stride).isOk()) {
+      state.SkipWithError("the decode failed");
+      break;
+    }
+    benchmark::DoNotOptimize(picture.get());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * m.view.width * m.view.height);
+}
+
+void BM_CoreEncode(benchmark::State& state) {
+  const InMemory& m = inMemory();
+  for (auto _ : state) {
+    tst::TilesetBytes file;
+    if (!tst::encodeTileset(m.view, {1, kLargestTileCount, 0}, file).isOk() ||
+        file.size() != m.file.size()) {
+      state.SkipWithError("the encode failed");
+      break;
+    }
+    benchmark::DoNotOptimize(file.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * m.view.width * m.view.height);
+}
+
 // The peer: stb_image loading the same picture from PPM into RGBA.
 void BM_PeerStbImage(benchmark::State& state) {
   int64_t pixels = 0;
@@ -266,6 +326,8 @@ BENCHMARK(BM_Decode)
     ->UseRealTime();
 BENCHMARK(BM_Floor)->Arg(32)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PeerStbImage)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CoreDecode)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CoreEncode)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Keeps each benchmark's median time, then prints the ratios asked about.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -309,6 +371,11 @@ class RatioReporter : public benchmark::ConsoleReporter {
       std::printf("  gdk-pixbuf loader decode / plug-in decode into a kept picture = %.2f\n",
                   loader / kept);
     }
+    const double coreDecode = time("BM_CoreDecode/real_time");
+    const double coreEncode = time("BM_CoreEncode/real_time");
+    if (coreDecode > 0 && coreEncode > 0)
+      std::printf("  core encode / core decode of the largest picture = %.2f\n",
+                  coreEncode / coreDecode);
     const double fromTileset = time("BM_PixbufFromFile/0/real_time");
     const double fromPng = time("BM_PixbufFromFile/1/real_time");
     if (fromTileset > 0 && fromPng > 0) {

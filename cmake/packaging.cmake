@@ -52,10 +52,11 @@ applications load to open tilesets, and its C header for hosts.")
 set(CPACK_DEBIAN_TOOLS_PACKAGE_NAME brackenfold-tileset-tools)
 set(CPACK_COMPONENT_TOOLS_DEPENDS plugin)
 set(CPACK_DEBIAN_TOOLS_PACKAGE_RECOMMENDS "shared-mime-info")
-set(CPACK_DEBIAN_TOOLS_DESCRIPTION "converter, thumbnailer and MIME type for Brackenfold tilesets
+set(CPACK_DEBIAN_TOOLS_DESCRIPTION "converters, thumbnailer and MIME type for Brackenfold tilesets
 ${about_format}
 
-This package holds tst2png, which converts tilesets to PNG, tst-thumbnailer,
+This package holds tst2png, which converts tilesets to PNG, png2tst, which
+makes tilesets of PNGs, tst-thumbnailer,
 which file managers run to draw thumbnails of tilesets, and the MIME type
 image/x-brackenfold-tileset, by which desktops know a tileset by its name and
 its contents.")
@@ -98,7 +99,7 @@ foreach(component IN LISTS components)
 endforeach()
 
 # The programs' manual pages, compressed as Debian keeps them.
-foreach(page tst2png tst-thumbnailer)
+foreach(page tst2png png2tst tst-thumbnailer)
   execute_process(COMMAND gzip -9n -c ${PROJECT_SOURCE_DIR}/packaging/man/${page}.1
                   OUTPUT_FILE ${PROJECT_BINARY_DIR}/${page}.1.gz)
   install(FILES ${PROJECT_BINARY_DIR}/${page}.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1

@@ -61,6 +61,9 @@ echo "thumbnailer: $exec_line -> $(file -b "$work/thumbnail.png")"
 "$release/bin/tst2png" --quiet -o "$work/built.png" "$work/tiles.dat"
 cmp -s "$work/installed.png" "$work/built.png" || fail "the installed tst2png wrote another PNG"
 echo "tst2png: the installed converter writes what the built one does"
+"${clean[@]}" png2tst --quiet -o "$work/again.tst" "$work/installed.png"
+cmp -s "$work/again.tst" samples/demo.tst || fail "the installed png2tst did not give the sample back"
+echo "png2tst: the installed converter makes the sample again from tst2png's PNG, byte for byte"
 
 # Removal leaves nothing behind.
 owned=()

@@ -106,4 +106,57 @@ DecodedPng readPng(const std::string& path) {
   return d;
 }
 
+bool writePng(const std::string& path, const PngToWrite& p) {
+  std::FILE* out = std::fopen(path.c_str(), "wb");
+  if (out == nullptr) return false;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  std::vector<png_color> palette;
+  for (std::size_t i = 0; i + 2 < p.palette.size(); i += 3)
+    palette.push_back({p.palette[i], p.palette[i + 1], p.palette[i + 2]});
+  std::vector<png_text> text;
+  for (const auto& [key, value] : p.text) {
+    png_text chunk{};
+    chunk.compression = PNG_TEXT_COMPRESSION_NONE;
+    chunk.key = const_cast<char*>(key.c_str());
+    chunk.text = const_cast<char*>(value.c_str());
+    text.push_back(chunk);
+  }
+  if (setjmp(png_jmpbuf(png)) != 0) {
+    png_destroy_write_struct(&png, &info);
+    std::fclose(out);
+    return false;
+  }
+  png_init_io(png, out);
+  png_set_IHDR(png, info, p.width, p.height, p.bitDepth, p.colourType,
+               p.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  if (!palette.empty()) png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
+  if (!p.trns.empty()) {
+    if (p.colourType == PNG_COLOR_TYPE_PALETTE) {
+      png_set_tRNS(png, info, p.trns.data(), static_cast<int>(p.trns.size()), nullptr);
+    } else {
+      png_color_16 value{};
+      const auto at = [&](std::size_t i) {
+        return static_cast<png_uint_16>(p.trns[2 * i] << 8 | p.trns[2 * i + 1]);
+      };
+      if (p.colourType == PNG_COLOR_TYPE_GRAY) {
+        value.gray = at(0);
+      } else {
+        value.red = at(0), value.green = at(1), value.blue = at(2);
+      }
+      png_set_tRNS(png, info, nullptr, 0, &value);
+    }
+  }
+  if (!text.empty()) png_set_text(png, info, text.data(), static_cast<int>(text.size()));
+  png_write_info(png, info);
+  const int passes = png_set_interlace_handling(png);
+  for (int pass = 0; pass < passes; ++pass) {
+    for (const std::vector<uint8_t>& line : p.lines) png_write_row(png, line.data());
+  }
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return std::fclose(out) == 0;
+}
+
 }  // namespace fixture

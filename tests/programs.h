@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fixture {
@@ -37,5 +38,19 @@ struct DecodedPng {
 };
 
 DecodedPng readPng(const std::string& path);
+
+// A PNG written exactly as described: its colour type and bit depth, its
+// lines of raw samples (big-endian at 16 bits), a palette (RGB triples), a
+// tRNS chunk's bytes, and text chunks.
+struct PngToWrite {
+  uint32_t width = 0, height = 0;
+  int colourType = 6, bitDepth = 8;
+  bool interlaced = false;
+  std::vector<std::vector<uint8_t>> lines;
+  std::vector<uint8_t> palette;
+  std::vector<uint8_t> trns;  // palette alphas, or a grey or RGB value's 2 or 6 bytes
+  std::vector<std::pair<std::string, std::string>> text;
+};
+bool writePng(const std::string& path, const PngToWrite& png);
 
 }  // namespace fixture

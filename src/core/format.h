@@ -39,4 +39,9 @@ constexpr int32_t kMaxWidth = 288;
 constexpr int32_t kBytesPerPicturePixel = 4;
 constexpr int32_t kDpi = 68;  // fact
 
+// What a picture made from a tileset records of it, under these names (PNG
+// text, Qt's image text, gdk-pixbuf's options), so it can be made again.
+constexpr const char kTileTypeKey[] = "tile-type";
+constexpr const char kTileCountKey[] = "tile-count";
+
 }  // namespace tst

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "format.h"
+#include "picture_geometry.h"
 
 namespace tst {
 
@@ -12,6 +13,26 @@ Status Status::inputFailed(const char* reason) {
   std::strncpy(status.reason_, reason, sizeof status.reason_ - 1);
   return status;
 }
+
+namespace {
+
+// The sizes a picture of tiles of `tileSize` pixels can have.
+std::string sizesThatFit(int64_t tileSize) {
+  const int64_t s = tileSize;
+  const std::string size = std::to_string(s), row = std::to_string(kTilesPerRow * s);
+  const std::string fewest = std::to_string(s == kLargeTile ? s : 2 * s);
+  return "a picture of " + size + "-pixel tiles is " + size + " to " + row +
+         " pixels wide in steps of " + size + " and " + size + " high, or " +
+         std::to_string(kMaxWidth) + " wide and a multiple of " + size + " from " + fewest +
+         " high";
+}
+
+std::string pixel(const Status& status) {
+  return "the pixel at (" + std::to_string(status.value(0)) + ", " +
+         std::to_string(status.value(1)) + ")";
+}
+
+}  // namespace
 
 std::string describe(const Status& status) {
   const std::string a = std::to_string(status.value(0)), b = std::to_string(status.value(1));
@@ -38,6 +59,30 @@ std::string describe(const Status& status) {
       return "not enough memory for a " + a + " x " + b + " tileset picture";
     case Status::Code::kOutputFailed:
       return "the picture's lines could not be written";
+    case Status::Code::kNoSuchTileType:
+      return "there is no tile type " + a + ": the types are " + std::to_string(kFirstTileType) +
+             " to " + std::to_string(kLastTileType);
+    case Status::Code::kTileCountRange:
+      return "a tileset holds 1 to " + std::to_string(kMaxTileCount) + " tiles, not " + a;
+    case Status::Code::kSizeFitsNoCount:
+      return "a " + a + " x " + b + " picture is no tileset: " + sizesThatFit(status.value(2));
+    case Status::Code::kSizeFitsNotCount: {
+      const PictureGeometry g =
+          layOut(static_cast<int32_t>(status.value(2)), static_cast<int32_t>(status.value(3)));
+      return "a " + a + " x " + b + " picture is no tileset of " + std::to_string(status.value(3)) +
+             " tiles of " + std::to_string(g.tileSize) + " pixels, which is " +
+             std::to_string(g.width) + " x " + std::to_string(g.height);
+    }
+    case Status::Code::kPartialAlpha:
+      return pixel(status) + " has alpha " + std::to_string(status.value(2)) +
+             ": a tileset's pixels are opaque (255) or transparent (0)";
+    case Status::Code::kOpaqueKeyColour:
+      return pixel(status) +
+             " is opaque in the colour 0, 1, 2, which a tileset keeps for "
+             "transparent pixels";
+    case Status::Code::kCountNeeded:
+      return "tile place " + a + " holds opaque pixels, past the " + b +
+             " tiles a picture of this size counts at most: the tile count must be given";
   }
   return "";
 }

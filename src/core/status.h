@@ -24,6 +24,14 @@ class Status {
     kInputShrank,  // a measured input held fewer bytes when it was read
     kOutOfMemory,
     kOutputFailed,  // the caller's sink refused a line
+    // A picture that cannot become a tileset.
+    kNoSuchTileType,    // the tile type asked for is not 1 to 6
+    kTileCountRange,    // the tile count asked for is not 1 to 32,767
+    kSizeFitsNoCount,   // no tile count lays out a picture of this size
+    kSizeFitsNotCount,  // the tile count asked for lays out another size
+    kPartialAlpha,      // a pixel is neither opaque nor transparent
+    kOpaqueKeyColour,   // an opaque pixel has the transparent colour's bytes
+    kCountNeeded,       // the picture alone cannot tell the tile count
   };
 
   Status() = default;
@@ -41,6 +49,23 @@ class Status {
     return {Code::kOutOfMemory, width, height};
   }
   static Status outputFailed() { return {Code::kOutputFailed}; }
+  static Status noSuchTileType(int64_t type) { return {Code::kNoSuchTileType, type}; }
+  static Status tileCountRange(int64_t count) { return {Code::kTileCountRange, count}; }
+  static Status sizeFitsNoCount(int64_t width, int64_t height, int64_t tileSize) {
+    return {Code::kSizeFitsNoCount, width, height, tileSize};
+  }
+  // The picture is width x height; `count` tiles of `tileSize` make another.
+  static Status sizeFitsNotCount(int64_t width, int64_t height, int64_t tileSize, int64_t count) {
+    return {Code::kSizeFitsNotCount, width, height, tileSize, count};
+  }
+  static Status partialAlpha(int64_t x, int64_t y, int64_t alpha) {
+    return {Code::kPartialAlpha, x, y, alpha};
+  }
+  static Status opaqueKeyColour(int64_t x, int64_t y) { return {Code::kOpaqueKeyColour, x, y}; }
+  // Opaque pixels lie in place `place`, past the `most` tiles the size holds.
+  static Status countNeeded(int64_t place, int64_t most) {
+    return {Code::kCountNeeded, place, most};
+  }
 
   Code code() const { return code_; }
   bool isOk() const { return code_ == Code::kOk; }
@@ -50,10 +75,11 @@ class Status {
   const char* reason() const { return reason_; }
 
  private:
-  Status(Code code, int64_t a = 0, int64_t b = 0) : code_(code), values_{a, b} {}
+  Status(Code code, int64_t a = 0, int64_t b = 0, int64_t c = 0, int64_t d = 0)
+      : code_(code), values_{a, b, c, d} {}
 
   Code code_ = Code::kOk;
-  int64_t values_[2] = {0, 0};
+  int64_t values_[4] = {0, 0, 0, 0};
   char reason_[120] = {};
 };
 

@@ -50,6 +50,10 @@ void PngEncoder::onFlush(png_structp png) {
   }
 }
 
+void PngEncoder::addText(std::string key, std::string value) {
+  text_.emplace_back(std::move(key), std::move(value));
+}
+
 bool PngEncoder::begin(std::FILE* out, uint32_t width, uint32_t height, ColourCensus& census,
                        int level) {
   return start(out, width, height, &census, level);
@@ -68,6 +72,7 @@ bool PngEncoder::start(std::FILE* out, uint32_t width, uint32_t height, ColourCe
   // Made before the jump point, so that a jump back skips no destructor.
   std::vector<png_color> entries;
   std::vector<png_byte> alphas;
+  std::vector<png_text> chunks;
   png_ = png_create_write_struct(PNG_LIBPNG_VER_STRING, this, onError, onWarning);
   if (png_ != nullptr) info_ = png_create_info_struct(png_);
   if (info_ == nullptr) {
@@ -114,6 +119,15 @@ bool PngEncoder::start(std::FILE* out, uint32_t width, uint32_t height, ColourCe
       png_set_tRNS(png_, info_, nullptr, 0, &transparent);
     }
   }
+  for (auto& [key, value] : text_) {
+    png_text chunk{};
+    chunk.compression = PNG_TEXT_COMPRESSION_NONE;
+    chunk.key = key.data();
+    chunk.text = value.data();
+    chunk.text_length = value.size();
+    chunks.push_back(chunk);
+  }
+  if (!chunks.empty()) png_set_text(png_, info_, chunks.data(), static_cast<int>(chunks.size()));
   png_write_info(png_, info_);
   // Palette indices arrive one a byte; libpng packs them to the bit depth.
   if (type_ == ColourType::kPalette && depth < 8) png_set_packing(png_);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "colour_census.h"
@@ -30,6 +31,9 @@ class PngEncoder {
   ~PngEncoder();
   PngEncoder(const PngEncoder&) = delete;
   PngEncoder& operator=(const PngEncoder&) = delete;
+
+  // A text chunk the PNG will carry, named `key`: call before begin.
+  void addText(std::string key, std::string value);
 
   // Starts a PNG of the given size on `out`. The census must outlive the
   // encoder. False, with error() set, when it cannot.
@@ -57,6 +61,7 @@ class PngEncoder {
   ColourTable* palette_ = nullptr;
   uint32_t width_ = 0;
   std::vector<uint8_t> row_;  // a line turned into the PNG's pixels
+  std::vector<std::pair<std::string, std::string>> text_;
   std::string error_;
 };
 

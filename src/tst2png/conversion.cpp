@@ -41,7 +41,7 @@ class ReadHandle {
   PictureHandle* handle_;
 };
 
-Said failure(const std::string& input, const std::string& reason, bool& ok) {
+batch::Said failure(const std::string& input, const std::string& reason, bool& ok) {
   ok = false;
   return {"", "tst2png: " + input + ": " + reason + "\n"};
 }
@@ -75,7 +75,7 @@ std::string whyRefused(const std::string& input, const std::string& refusal) {
 
 }  // namespace
 
-Said Converter::run(const Job& job, bool& ok) const {
+batch::Said Converter::run(const batch::Job& job, bool& ok) const {
   ok = true;
   const std::string& input = job.input;
   if (!job.refusal.empty()) return failure(input, job.refusal, ok);
@@ -94,13 +94,12 @@ Said Converter::run(const Job& job, bool& ok) const {
   if (p.bitsPerPixel != 32 || p.width <= 0 || p.height <= 0 || p.bytesPerLine != 4 * p.width) {
     return failure(input, "the plug-in describes a picture tst2png cannot write", ok);
   }
-  if (settings_.info) {
-    tst::Status status;
-    tst::TilesetInfo info;
-    std::string why;
-    const bool read = files::examine(input, status, info, why) && status.isOk();
-    return {describe(input, label_, p, read ? info.header.tileCount : 0), ""};
-  }
+  // The header once more, for the tile count and type the picture keeps.
+  tst::Status header;
+  tst::TilesetInfo info;
+  std::string why;
+  const bool known = files::examine(input, header, info, why) && header.isOk();
+  if (settings_.info) return {describe(input, label_, p, known ? info.header.tileCount : 0), ""};
 
   // The output is checked before any work: a directory, say, fails at once.
   const std::string shownOutput = job.output == "-" ? "standard output" : job.output;
@@ -132,6 +131,10 @@ Said Converter::run(const Job& job, bool& ok) const {
   }
 
   PngEncoder png;
+  if (known) {
+    png.addText(tst::kTileTypeKey, std::to_string(info.header.tileType));
+    png.addText(tst::kTileCountKey, std::to_string(info.header.tileCount));
+  }
   const auto writeFailed = [&]() {
     return failure(input, "cannot write " + shownOutput + ": " + png.error(), ok);
   };
@@ -151,6 +154,18 @@ Said Converter::run(const Job& job, bool& ok) const {
   return {input + " -> " + shownOutput + " (" + std::to_string(p.width) + " x " +
               std::to_string(p.height) + ")\n",
           ""};
+}
+
+int64_t totalPixels(const std::vector<batch::Job>& jobs) {
+  int64_t total = 0;
+  for (const batch::Job& job : jobs) {
+    tst::Status status;
+    tst::TilesetInfo info;
+    std::string ignored;
+    if (files::examine(job.input, status, info, ignored) && status.isOk())
+      total += static_cast<int64_t>(info.geometry.width) * info.geometry.height;
+  }
+  return total;
 }
 
 }  // namespace tst2png

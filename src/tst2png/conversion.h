@@ -7,17 +7,12 @@
 
 #include <string>
 
+#include "jobs.h"
 #include "plugin_host.h"
 #include "reporter.h"
 #include "temporary_files.h"
 
 namespace tst2png {
-
-struct Job {
-  std::string input;
-  std::string output;   // "-" for standard output; "" with --info
-  std::string refusal;  // why it must not run at all, or ""
-};
 
 struct Settings {
   bool info = false;
@@ -29,7 +24,7 @@ struct Settings {
 class Converter {
  public:
   Converter(const host::EntryPoints& api, std::string label, Settings settings,
-            files::TemporaryFiles& temporaries, Reporter& reporter)
+            files::TemporaryFiles& temporaries, batch::Reporter& reporter)
       : api_(api),
         label_(std::move(label)),
         settings_(settings),
@@ -38,14 +33,17 @@ class Converter {
 
   // Runs one job on a handle of its own, so jobs may run on several threads
   // at once. `ok` says whether it succeeded; the result is what to print.
-  Said run(const Job& job, bool& ok) const;
+  batch::Said run(const batch::Job& job, bool& ok) const;
 
  private:
   const host::EntryPoints& api_;
   std::string label_;
   Settings settings_;
   files::TemporaryFiles& temporaries_;
-  Reporter& reporter_;
+  batch::Reporter& reporter_;
 };
+
+// The pixels of every input's picture, as far as their headers tell.
+int64_t totalPixels(const std::vector<batch::Job>& jobs);
 
 }  // namespace tst2png

@@ -4,7 +4,7 @@
 #include <chrono>
 #include <cstring>
 
-namespace tst2png {
+namespace batch {
 namespace {
 
 // A batch, or a single picture this large, earns a progress line.
@@ -89,4 +89,4 @@ void Reporter::clearProgress() {
   lineShown_ = false;
 }
 
-}  // namespace tst2png
+}  // namespace batch

@@ -1,7 +1,8 @@
-// Everything tst2png says while it runs: each input's lines, whole and in
-// input order however many files convert at once, and, when standard error
-// is a terminal, one updating line of progress for a batch or a large
-// tileset. A failed write to standard output is kept, to be reported.
+// Everything a converter (tst2png, png2tst) says while it runs: each
+// input's lines, whole and in input order however many files convert at
+// once, and, when standard error is a terminal, one updating line of
+// progress for a batch or a large picture. A failed write to standard output
+// is kept, to be reported.
 #pragma once
 
 #include <atomic>
@@ -13,7 +14,7 @@
 #include <string>
 #include <thread>
 
-namespace tst2png {
+namespace batch {
 
 struct Said {
   std::string out;  // for the output stream
@@ -62,4 +63,4 @@ class Reporter {
   std::thread ticker_;
 };
 
-}  // namespace tst2png
+}  // namespace batch

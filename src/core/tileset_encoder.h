@@ -1,0 +1,72 @@
+// Making a tileset from a picture: the exact inverse of the reader. The
+// picture's tile places, in reading order, become the file's tiles; places
+// past the tile count that hold opaque pixels are written after the counted
+// tiles, where the reader shows them from, and wholly transparent places at
+// the end are left out. So a complete file read and written comes back byte
+// for byte, and any picture the reader gives comes back pixel for pixel.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "picture_geometry.h"
+#include "status.h"
+#include "strip_encoder.h"
+
+namespace tst {
+
+// A picture the caller holds: width x height RGBA pixels, `stride` bytes
+// from one line to the next.
+struct PictureView {
+  const uint8_t* pixels;
+  int32_t width;
+  int32_t height;
+  std::size_t stride;
+};
+
+struct EncodeSettings {
+  int32_t tileType = 0;   // 1 to 6
+  int32_t tileCount = 0;  // 1 to 32,767
+  AlphaCutoff alphaCutoff = 0;
+};
+
+// A tileset file's bytes.
+class TilesetBytes {
+ public:
+  const uint8_t* data() const { return bytes_.get(); }
+  std::size_t size() const { return size_; }
+
+ private:
+  friend Status encodeTileset(const PictureView&, const EncodeSettings&, TilesetBytes&);
+  std::unique_ptr<uint8_t[]> bytes_;
+  std::size_t size_ = 0;
+};
+
+// Encodes `picture` as a tileset of the settings' type and count: kOk with
+// `file` filled, or why it cannot be (the type, the count, the size, the
+// first pixel that cannot be kept), with `file` left empty.
+Status encodeTileset(const PictureView& picture, const EncodeSettings& settings,
+                     TilesetBytes& file);
+
+// The tile counts whose picture of `tileSize`-pixel tiles is width x height.
+struct CountRange {
+  int32_t fewest = 1, most = 0;  // none when most < fewest
+  bool empty() const { return most < fewest; }
+};
+CountRange countsThatFit(int32_t tileSize, int32_t width, int32_t height);
+
+// The tile count a picture that never was a tileset takes for tiles of
+// `tileType`: the fewest its size allows, or more, to count the last place
+// that holds an opaque pixel. kCountNeeded when opaque pixels lie past the
+// most tiles the size can count (they may be tiles past the count, as the
+// reader shows them; only the caller can say).
+Status chooseTileCount(const PictureView& picture, int32_t tileType, AlphaCutoff cutoff,
+                       int32_t& count);
+
+// The tile type a picture that never was a tileset takes from its size: 1
+// (32-pixel tiles) where its size allows that, else 2 (16-pixel tiles), else
+// 0.
+int32_t chooseTileType(int32_t width, int32_t height);
+
+}  // namespace tst

@@ -1,0 +1,105 @@
+#include "conversion.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "input_file.h"
+#include "output_file.h"
+#include "png_decoder.h"
+#include "tileset_encoder.h"
+
+namespace png2tst {
+namespace {
+
+batch::Said failure(const std::string& input, const std::string& reason, bool& ok) {
+  ok = false;
+  return {"", "png2tst: " + input + ": " + reason + "\n"};
+}
+
+// The record tst2png keeps in a PNG: the tile type and count, or 0.
+int recorded(const pngread::DecodedPicture& picture, const char* key) {
+  const auto found = picture.text.find(key);
+  if (found == picture.text.end()) return 0;
+  char* end = nullptr;
+  const long value = std::strtol(found->second.c_str(), &end, 10);
+  return *end == '\0' && value > 0 && value <= 32767 ? static_cast<int>(value) : 0;
+}
+
+// What png2tst adds to the core's reasons: the option that changes them.
+std::string withHint(const tst::Status& status) {
+  const std::string reason = tst::describe(status);
+  switch (status.code()) {
+    case tst::Status::Code::kPartialAlpha:
+      return reason + " (--alpha-cutoff N makes alpha of N or more opaque)";
+    case tst::Status::Code::kCountNeeded:
+      return reason + " (--tile-count N)";
+    case tst::Status::Code::kSizeFitsNotCount:
+      return reason + " (--tile-type and --tile-count say what the picture is)";
+    default:
+      return reason;
+  }
+}
+
+}  // namespace
+
+batch::Said Converter::run(const batch::Job& job, bool& ok) const {
+  ok = true;
+  const std::string& input = job.input;
+  if (!job.refusal.empty()) return failure(input, job.refusal, ok);
+
+  std::string error;
+  pngread::DecodedPicture png;
+  {
+    const files::FileStream file = files::openForReading(input.c_str(), &error);
+    if (file == nullptr) return failure(input, "cannot be opened: " + error, ok);
+    std::setvbuf(file.get(), nullptr, _IOFBF, 1 << 16);  // libpng reads a few bytes at a time
+    if (!pngread::readPng(file.get(), png, error)) return failure(input, error, ok);
+  }
+  const tst::PictureView view{png.rgba.data(), static_cast<int32_t>(png.width),
+                              static_cast<int32_t>(png.height), 4 * std::size_t{png.width}};
+
+  // The type: as asked, else as recorded. The count: as asked, else as
+  // recorded for that type, else what the picture shows.
+  tst::EncodeSettings settings;
+  settings.alphaCutoff = options_.alphaCutoff;
+  const int recordedType = recorded(png, tst::kTileTypeKey);
+  settings.tileType = options_.tileType != 0 ? options_.tileType : recordedType;
+  if (settings.tileType == 0) {
+    return failure(input,
+                   "the PNG does not say its tile type (tst2png's PNGs do): give --tile-type, 1 "
+                   "to 6 (odd types have 32-pixel tiles, even ones 16)",
+                   ok);
+  }
+  settings.tileCount = options_.tileCount;
+  if (settings.tileCount == 0 && recordedType == settings.tileType)
+    settings.tileCount = recorded(png, tst::kTileCountKey);
+  if (settings.tileCount == 0) {
+    const tst::Status chosen =
+        tst::chooseTileCount(view, settings.tileType, settings.alphaCutoff, settings.tileCount);
+    if (!chosen.isOk()) return failure(input, withHint(chosen), ok);
+  }
+  tst::TilesetBytes tileset;
+  const tst::Status encoded = tst::encodeTileset(view, settings, tileset);
+  if (!encoded.isOk()) return failure(input, withHint(encoded), ok);
+
+  const std::string shownOutput = job.output == "-" ? "standard output" : job.output;
+  const std::unique_ptr<files::OutputFile> output =
+      files::OutputFile::open(job.output, newFileMode_, temporaries_, error);
+  if (output == nullptr) return failure(input, "cannot write " + shownOutput + ": " + error, ok);
+  if (std::fwrite(tileset.data(), 1, tileset.size(), output->stream()) != tileset.size()) {
+    error = std::ferror(output->stream()) ? std::strerror(errno) : "write error";
+    return failure(input, "cannot write " + shownOutput + ": " + error, ok);
+  }
+  if (!output->finish(error))
+    return failure(input, "cannot write " + shownOutput + ": " + error, ok);
+  if (options_.common.quiet) return {};
+  const std::string tiles = settings.tileCount == 1 ? " tile" : " tiles";
+  return {input + " -> " + shownOutput + " (" + std::to_string(settings.tileCount) + tiles +
+              " of type " + std::to_string(settings.tileType) + ")\n",
+          ""};
+}
+
+}  // namespace png2tst

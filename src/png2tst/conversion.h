@@ -1,0 +1,27 @@
+// Making one tileset of one PNG: the picture read whole and exact, its tile
+// type and count from the options, the PNG's record or the picture itself,
+// then encoded in memory, so that nothing is written unless all of it can be.
+#pragma once
+
+#include <sys/types.h>
+
+#include "jobs.h"
+#include "options.h"
+#include "temporary_files.h"
+
+namespace png2tst {
+
+class Converter {
+ public:
+  Converter(const Options& options, mode_t newFileMode, files::TemporaryFiles& temporaries)
+      : options_(options), newFileMode_(newFileMode), temporaries_(temporaries) {}
+
+  batch::Said run(const batch::Job& job, bool& ok) const;
+
+ private:
+  const Options& options_;
+  mode_t newFileMode_;
+  files::TemporaryFiles& temporaries_;
+};
+
+}  // namespace png2tst

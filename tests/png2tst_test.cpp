@@ -1,0 +1,303 @@
+// png2tst as its users meet it: run as a program on PNGs of every kind, its
+// tilesets read back through the plug-in, and tst2png's PNGs made into the
+// tilesets they came from.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "golden_files.h"
+#include "header_check.h"
+#include "loaded_plugin.h"
+#include "programs.h"
+#include "tileset_files.h"
+
+#if !defined(PNG2TST_PATH) || !defined(TST2PNG_PATH)
+#error "the build names png2tst and tst2png"
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+using fixture::Bytes;
+using fixture::Outcome;
+
+class Png2tst : public testing::Test {
+ protected:
+  Outcome run(const std::string& arguments) {
+    return fixture::runCommand(std::string(PNG2TST_PATH) + " " + arguments, dir_.path(""));
+  }
+  Outcome tst2png(const std::string& arguments) {
+    return fixture::runCommand(std::string(TST2PNG_PATH) + " " + arguments, dir_.path(""));
+  }
+  std::string path(const std::string& name) { return dir_.path(name); }
+  std::vector<std::string> files() {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir_.path("")))
+      names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  // A PNG of RGBA pixels, with or without tst2png's record.
+  std::string rgbaPng(const std::string& name, uint32_t width, uint32_t height,
+                      const std::vector<uint8_t>& rgba, int type = 0, int count = 0) {
+    fixture::PngToWrite png;
+    png.width = width, png.height = height;
+    for (uint32_t y = 0; y < height; ++y)
+      png.lines.emplace_back(rgba.begin() + 4 * width * y, rgba.begin() + 4 * width * (y + 1));
+    if (type != 0) png.text = {{"tile-type", std::to_string(type)}};
+    if (count != 0) png.text.push_back({"tile-count", std::to_string(count)});
+    fixture::writePng(path(name), png);
+    return path(name);
+  }
+
+  fixture::ScratchDir dir_;
+};
+
+// tst2png's PNG, made again: a complete file byte for byte, any file to the
+// same picture.
+TEST_F(Png2tst, TakesTst2pngsPngsBackWithNoOption) {
+  for (const fixture::NamedTileset& t : fixture::pictureTable()) {
+    const std::string tileset = dir_.write(t.name + ".tst", t.bytes);
+    ASSERT_EQ(tst2png("--quiet " + tileset).status, 0) << t.name;
+    const Outcome r = run("-o " + path(t.name + "-again.tst") + " " + path(t.name + ".png"));
+    ASSERT_EQ(r.status, 0) << t.name << ": " << r.err;
+    EXPECT_TRUE(fixture::pluginPicture(path(t.name + "-again.tst")).rgba ==
+                fixture::pluginPicture(tileset).rgba)
+        << t.name;
+    tst::TilesetInfo info;
+    const tst::Status status = tst::checkHeader(t.bytes.data(), t.bytes.size(), info);
+    if (status.isOk() &&
+        t.bytes.size() == static_cast<std::size_t>(info.geometry.completeFileBytes())) {
+      EXPECT_TRUE(fixture::readFile(path(t.name + "-again.tst")) == t.bytes) << t.name;
+    }
+  }
+  for (const fixture::GoldenPair& golden : fixture::goldenPairs()) {
+    const std::string name = fixture::goldenTestName(golden);
+    ASSERT_EQ(tst2png("--quiet -o " + path(name + ".png") + " " + golden.tileset).status, 0);
+    ASSERT_EQ(run("--quiet " + path(name + ".png")).status, 0);
+    EXPECT_TRUE(fixture::pluginPicture(path(name + ".tst")).rgba == golden.picture.rgba) << name;
+  }
+}
+
+// Every kind of PNG libpng reads gives the same tileset, with --tile-type.
+TEST_F(Png2tst, ReadsEveryKindOfPng) {
+  // Three tiles of type 2 (48 x 16): red, green and transparent, with a
+  // column of grey in the middle tile.
+  const uint32_t w = 48, h = 16;
+  const auto colourAt = [](uint32_t x, uint32_t) -> std::vector<uint8_t> {
+    if (x < 16) return {200, 0, 0, 255};
+    if (x == 20) return {90, 90, 90, 255};
+    if (x < 32) return {0, 200, 0, 255};
+    return {0, 1, 2, 0};
+  };
+  std::vector<uint8_t> rgba;
+  for (uint32_t y = 0; y < h; ++y)
+    for (uint32_t x = 0; x < w; ++x) {
+      const auto c = colourAt(x, y);
+      rgba.insert(rgba.end(), c.begin(), c.end());
+    }
+  const std::string reference = rgbaPng("reference.png", w, h, rgba);
+  ASSERT_EQ(run("--tile-type 2 " + reference).status, 0);
+  const Bytes expected = fixture::readFile(path("reference.tst"));
+  ASSERT_EQ(expected.size(), 6u + 3 * 16 * 16 * 3) << "the width counts three tiles";
+
+  struct Kind {
+    const char* name;
+    int colourType, bitDepth;
+    bool interlaced;
+    // One pixel's samples, and what the PNG adds besides.
+    std::function<std::vector<uint8_t>(const std::vector<uint8_t>&)> samples;
+    std::vector<uint8_t> palette, trns;
+  };
+  const auto sixteen = [](const std::vector<uint8_t>& c, std::size_t n) {
+    std::vector<uint8_t> out;
+    for (std::size_t i = 0; i < n; ++i) {
+      out.push_back(c[i]);  // v * 257: both bytes v
+      out.push_back(c[i]);
+    }
+    return out;
+  };
+  const std::vector<Kind> kinds = {
+      {"rgba8", 6, 8, false, [](const auto& c) { return c; }, {}, {}},
+      {"rgba8 interlaced", 6, 8, true, [](const auto& c) { return c; }, {}, {}},
+      {"rgba16", 6, 16, false, [&](const auto& c) { return sixteen(c, 4); }, {}, {}},
+      {"rgba16 interlaced", 6, 16, true, [&](const auto& c) { return sixteen(c, 4); }, {}, {}},
+      {"rgb8 with tRNS",
+       2,
+       8,
+       false,
+       [](const auto& c) {
+         return c[3] == 0 ? std::vector<uint8_t>{0, 1, 2} : std::vector<uint8_t>{c[0], c[1], c[2]};
+       },
+       {},
+       {0, 0, 0, 1, 0, 2}},
+      {"rgb16 with tRNS",
+       2,
+       16,
+       false,
+       [&](const auto& c) {
+         return c[3] == 0 ? std::vector<uint8_t>{0, 0, 1, 1, 2, 2} : sixteen(c, 3);
+       },
+       {},
+       {0, 0, 1, 1, 2, 2}},
+      {"palette with tRNS",
+       3,
+       8,
+       false,
+       [](const auto& c) {
+         return std::vector<uint8_t>{static_cast<uint8_t>(c[3] == 0     ? 0
+                                                          : c[0] == 200 ? 1
+                                                          : c[1] == 200 ? 2
+                                                                        : 3)};
+       },
+       {0, 1, 2, 200, 0, 0, 0, 200, 0, 90, 90, 90},
+       {0}},
+  };
+  for (const Kind& kind : kinds) {
+    fixture::PngToWrite png;
+    png.width = w, png.height = h;
+    png.colourType = kind.colourType, png.bitDepth = kind.bitDepth,
+    png.interlaced = kind.interlaced;
+    png.palette = kind.palette, png.trns = kind.trns;
+    for (uint32_t y = 0; y < h; ++y) {
+      std::vector<uint8_t> line;
+      for (uint32_t x = 0; x < w; ++x) {
+        const auto s = kind.samples(colourAt(x, y));
+        line.insert(line.end(), s.begin(), s.end());
+      }
+      png.lines.push_back(line);
+    }
+    ASSERT_TRUE(fixture::writePng(path("kind.png"), png)) << kind.name;
+    const Outcome r = run("--tile-type 2 -o " + path("kind.tst") + " " + path("kind.png"));
+    ASSERT_EQ(r.status, 0) << kind.name << ": " << r.err;
+    EXPECT_TRUE(fixture::readFile(path("kind.tst")) == expected) << kind.name;
+  }
+  // Greys, opaque: every tile the same grey.
+  fixture::PngToWrite grey;
+  grey.width = w, grey.height = h, grey.colourType = 0, grey.bitDepth = 4;
+  grey.lines.assign(h, std::vector<uint8_t>(w / 2, 0x77));  // grey 0x77 = 119 at 4 bits
+  ASSERT_TRUE(fixture::writePng(path("grey.png"), grey));
+  ASSERT_EQ(run("--tile-type 2 " + path("grey.png")).status, 0);
+  const fixture::PluginPicture picture = fixture::pluginPicture(path("grey.tst"));
+  EXPECT_EQ(std::vector<uint8_t>(picture.rgba.begin(), picture.rgba.begin() + 4),
+            (std::vector<uint8_t>{119, 119, 119, 255}));
+}
+
+// What cannot become a tileset is refused, naming the file and the first
+// offending pixel or the size, and nothing is written.
+TEST_F(Png2tst, RefusesWhatCannotBeATilesetAndWritesNothing) {
+  const Bytes source = fixture::tileset(12, 1);
+  const std::string tileset = dir_.write("good.tst", source);
+  ASSERT_EQ(tst2png("--quiet -o " + path("good.png") + " " + tileset).status, 0);
+  const fixture::PluginPicture good = fixture::pluginPicture(tileset);
+  std::vector<uint8_t> partial = good.rgba, key = good.rgba;
+  partial[4 * (40 * 288 + 7) + 3] = 128;
+  std::copy_n(std::vector<uint8_t>{0, 1, 2, 255}.begin(), 4, key.begin() + 4 * (2 * 288 + 100));
+  rgbaPng("partial.png", 288, 64, partial, 1, 12);
+  rgbaPng("key.png", 288, 64, key, 1, 12);
+  rgbaPng("odd.png", 100, 30, std::vector<uint8_t>(4 * 100 * 30, 255), 1, 0);
+  rgbaPng("norecord.png", 288, 64, good.rgba);
+  dir_.write("text.png", Bytes{'h', 'e', 'l', 'l', 'o'});
+  Bytes cut = fixture::readFile(path("good.png"));
+  cut.resize(cut.size() / 2);
+  dir_.write("cut.png", cut);
+  fixture::PngToWrite wide;
+  wide.width = 16, wide.height = 16, wide.bitDepth = 16;
+  wide.lines.assign(16, std::vector<uint8_t>(16 * 8, 0xFF));
+  wide.lines[3][8 * 5 + 1] = 0x7F;  // pixel (5, 3): red 0xFF7F
+  fixture::writePng(path("sixteen.png"), wide);
+
+  struct Case {
+    const char* arguments;
+    const char* input;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"", "partial.png",
+       "the pixel at (7, 40) has alpha 128: a tileset's pixels are opaque (255) "
+       "or transparent (0) (--alpha-cutoff N makes alpha of N or more opaque)"},
+      {"", "key.png", "the pixel at (100, 2) is opaque in the colour 0, 1, 2"},
+      {"--tile-type 1", "odd.png", "a 100 x 30 picture is no tileset: a picture of 32-pixel tiles"},
+      {"--tile-count 20", "good.png",
+       "a 288 x 64 picture is no tileset of 20 tiles of 32 pixels, "
+       "which is 288 x 96"},
+      {"", "norecord.png",
+       "the PNG does not say its tile type (tst2png's PNGs do): give --tile-type"},
+      {"", "text.png", "not a PNG"},
+      {"", "cut.png", "damaged PNG"},
+      {"--tile-type 2", "sixteen.png",
+       "the pixel at (5, 3) has a 16-bit value that is no 8-bit value"},
+      {"", "missing.png", "cannot be opened: No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    const std::vector<std::string> before = files();
+    const Outcome r =
+        run(std::string(c.arguments) + " -o " + path("out.tst") + " " + path(c.input));
+    EXPECT_EQ(r.status, 1) << c.input;
+    EXPECT_NE(r.err.find("png2tst: " + path(c.input) + ": " + c.reason), std::string::npos)
+        << c.input << ": " << r.err;
+    EXPECT_EQ(files(), before) << c.input << ": something was written";
+  }
+  const Outcome tooMany = run("--tile-count 32768 " + path("good.png"));
+  EXPECT_EQ(tooMany.status, 2);
+  EXPECT_NE(tooMany.err.find("--tile-count takes a number from 1 to 32767, not 32768"),
+            std::string::npos);
+  // The cutoff: alpha 128 taken as opaque, so the picture is the tileset's.
+  ASSERT_EQ(run("--alpha-cutoff 128 -o " + path("cutoff.tst") + " " + path("partial.png")).status,
+            0);
+  EXPECT_TRUE(fixture::readFile(path("cutoff.tst")) == source);
+}
+
+TEST_F(Png2tst, CountsFromTheSizeAndWhatThePictureShows) {
+  // A type-2 picture of 288 x 32 holds 10 to 18 tiles, and 36 places: it
+  // counts the last place with an opaque pixel, or asks when that lies past
+  // the most it can count.
+  const std::string tileset = dir_.write("t.tst", fixture::tileset(13, 2, 13));
+  const fixture::PluginPicture picture = fixture::pluginPicture(tileset);
+  rgbaPng("thirteen.png", 288, 32, picture.rgba);
+  const Outcome r = run("--tile-type 2 " + path("thirteen.png"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("(13 tiles of type 2)"), std::string::npos) << r.out;
+  EXPECT_TRUE(fixture::readFile(path("thirteen.tst")) == fixture::readFile(tileset));
+
+  std::vector<uint8_t> past = picture.rgba;
+  // An opaque pixel in place 33 of 36: past the most the size counts, 18.
+  std::copy_n(std::vector<uint8_t>{9, 9, 9, 255}.begin(), 4, past.begin() + 4 * (20 * 288 + 250));
+  rgbaPng("past.png", 288, 32, past);
+  const Outcome asks = run("--tile-type 2 " + path("past.png"));
+  EXPECT_EQ(asks.status, 1);
+  EXPECT_NE(asks.err.find("the tile count must be given (--tile-count N)"), std::string::npos)
+      << asks.err;
+  const Outcome told = run("--tile-type 2 --tile-count 13 " + path("past.png"));
+  ASSERT_EQ(told.status, 0) << told.err;
+  EXPECT_TRUE(fixture::pluginPicture(path("past.tst")).rgba == past) << "place 33 kept";
+}
+
+TEST_F(Png2tst, OutputsFollowTheConvertersRules) {
+  const std::string a = dir_.write("a.tst", fixture::tileset(3, 1));
+  const std::string b = dir_.write("b.tst", fixture::tileset(5, 2));
+  ASSERT_EQ(tst2png("--quiet " + a + " " + b).status, 0);
+  fs::remove(a), fs::remove(b);
+  fs::create_directory(path("out"));
+  ASSERT_EQ(
+      run("--quiet -j 2 -o " + path("out") + " " + path("a.png") + " " + path("b.png")).status, 0);
+  EXPECT_TRUE(fs::exists(path("out/a.tst")) && fs::exists(path("out/b.tst")));
+  const Outcome same = run("-o " + path("a.png") + " " + path("a.png"));
+  EXPECT_EQ(same.status, 1);
+  EXPECT_NE(same.err.find("is the input itself"), std::string::npos) << same.err;
+  const Outcome piped = run("-o - " + path("a.png"));
+  ASSERT_EQ(piped.status, 0) << piped.err;
+  EXPECT_TRUE(Bytes(piped.out.begin(), piped.out.end()) == fixture::readFile(path("out/a.tst")));
+  const Outcome version = run("--version");
+  EXPECT_EQ(version.out.rfind("png2tst 1.", 0), 0u) << version.out;
+  const Outcome wrong = run("--tile-type 9 " + path("a.png"));
+  EXPECT_EQ(wrong.status, 2);
+  EXPECT_NE(wrong.err.find("Try 'png2tst --help'"), std::string::npos);
+  for (const std::string& name : files()) EXPECT_EQ(name.rfind(".png2tst-", 0), std::string::npos);
+}
+
+}  // namespace
