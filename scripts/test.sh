@@ -183,6 +183,8 @@ stage_fuzz() {
   run_fuzzer fuzz_pixbuf_loader 15 "$corpus/stream" -max_len=40000
   mkdir -p "$corpus/qt" && cp "$corpus/reader/"* "$corpus/qt/"
   run_fuzzer fuzz_qt_handler 15 "$corpus/qt" -max_len=40000
+  mkdir -p "$corpus/encoder"
+  run_fuzzer fuzz_encoder 10 "$corpus/encoder" -max_len=4096
 }
 
 stage_tsan() {

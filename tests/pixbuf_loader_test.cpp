@@ -8,14 +8,18 @@
 #include <gmodule.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "golden_files.h"
+#include "header_check.h"
 #include "loaded_plugin.h"
+#include "programs.h"
 #include "tileset_files.h"
 
 #if !defined(PIXBUF_LOADER_PATH) || !defined(PIXBUF_LOADER_CACHE) || !defined(TEST_DATA_DIR)
@@ -185,7 +189,7 @@ TEST_P(LoaderGolden, GivesTheGoldenPicture) {
 INSTANTIATE_TEST_SUITE_P(Golden, LoaderGolden, testing::ValuesIn(fixture::goldenPairs()),
                          fixture::NameGoldenTest());
 
-TEST(LoaderFormat, DescribesTheFormatAndNeverWrites) {
+TEST(LoaderFormat, DescribesTheFormatAndWritesIt) {
   GdkPixbufFormat* tst = nullptr;
   GSList* formats = gdk_pixbuf_get_formats();
   for (GSList* f = formats; f != nullptr; f = f->next) {
@@ -204,7 +208,10 @@ TEST(LoaderFormat, DescribesTheFormatAndNeverWrites) {
   EXPECT_EQ(mimeTypes[1], nullptr);
   ASSERT_NE(extensions[0], nullptr);
   EXPECT_STREQ(extensions[0], "tst");
-  EXPECT_FALSE(gdk_pixbuf_format_is_writable(tst));
+  EXPECT_TRUE(gdk_pixbuf_format_is_writable(tst));
+  EXPECT_TRUE(gdk_pixbuf_format_is_save_option_supported(tst, "tile-type"));
+  EXPECT_TRUE(gdk_pixbuf_format_is_save_option_supported(tst, "tile-count"));
+  EXPECT_FALSE(gdk_pixbuf_format_is_save_option_supported(tst, "quality"));
   g_free(description);
   g_strfreev(mimeTypes);
   g_strfreev(extensions);
@@ -318,6 +325,101 @@ TEST(LoaderSize, InformationOnlyStopsCleanly) {
   EXPECT_EQ(gdk_pixbuf_loader_get_pixbuf(loader.get()), nullptr);
 }
 
+// Saving: a loaded tileset saves back to the file it came from (byte for
+// byte when complete), equal to png2tst's bytes for the same picture.
+class LoaderSaves : public testing::TestWithParam<fixture::NamedTileset> {};
+
+TEST_P(LoaderSaves, WhatItLoadsBackToTheSameTileset) {
+  fixture::ScratchDir dir;
+  const std::string path = dir.write("in.tst", GetParam().bytes);
+  GError* error = nullptr;
+  Ref<GdkPixbuf> pixbuf(gdk_pixbuf_new_from_file(path.c_str(), &error));
+  ASSERT_NE(pixbuf, nullptr) << error->message;
+  EXPECT_EQ(std::atoi(gdk_pixbuf_get_option(pixbuf.get(), "tile-type")), GetParam().tileType);
+  const std::string out = dir.path("out.tst");
+  ASSERT_TRUE(gdk_pixbuf_save(pixbuf.get(), out.c_str(), "tst", &error, nullptr)) << error->message;
+  EXPECT_TRUE(fixture::pluginPicture(out).rgba == fixture::pluginPicture(path).rgba);
+  tst::TilesetInfo info;
+  if (tst::checkHeader(GetParam().bytes.data(), GetParam().bytes.size(), info).isOk() &&
+      GetParam().bytes.size() == static_cast<std::size_t>(info.geometry.completeFileBytes())) {
+    EXPECT_TRUE(fixture::readFile(out) == GetParam().bytes) << "not byte for byte";
+  }
+  // To a buffer, the same bytes.
+  gchar* buffer = nullptr;
+  gsize size = 0;
+  ASSERT_TRUE(gdk_pixbuf_save_to_buffer(pixbuf.get(), &buffer, &size, "tst", &error, nullptr));
+  EXPECT_TRUE(Bytes(buffer, buffer + size) == fixture::readFile(out));
+  g_free(buffer);
+#if defined(PNG2TST_PATH)
+  const std::string png = dir.path("in.png");
+  ASSERT_EQ(fixture::runCommand(std::string(TST2PNG_PATH) + " -q -o '" + png + "' '" + path + "'",
+                                dir.path(""))
+                .status,
+            0);
+  ASSERT_EQ(fixture::runCommand(
+                std::string(PNG2TST_PATH) + " -q -o '" + dir.path("p.tst") + "' '" + png + "'",
+                dir.path(""))
+                .status,
+            0);
+  EXPECT_TRUE(fixture::readFile(out) == fixture::readFile(dir.path("p.tst")));
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, LoaderSaves, testing::ValuesIn(fixture::pictureTable()),
+                         [](const testing::TestParamInfo<fixture::NamedTileset>& info) {
+                           return info.param.name;
+                         });
+
+TEST(LoaderSave, OptionsPicturesThatNeverWereTilesetsAndRefusals) {
+  fixture::ScratchDir dir;
+  const Bytes file = fixture::tileset(14, 2);
+  const fixture::PluginPicture picture = fixture::pluginPicture(dir.write("t.tst", file));
+  // A pixbuf that never was a tileset, opaque and with no alpha channel.
+  Ref<GdkPixbuf> rgba(gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, picture.width, picture.height));
+  for (int y = 0; y < picture.height; ++y)
+    std::memcpy(gdk_pixbuf_get_pixels(rgba.get()) + y * gdk_pixbuf_get_rowstride(rgba.get()),
+                &picture.rgba[4 * static_cast<std::size_t>(y) * picture.width],
+                4 * static_cast<std::size_t>(picture.width));
+  GError* error = nullptr;
+  const std::string out = dir.path("out.tst");
+  ASSERT_TRUE(gdk_pixbuf_save(rgba.get(), out.c_str(), "tst", &error, "tile-type", "2",
+                              "tile-count", "14", nullptr));
+  EXPECT_TRUE(fixture::readFile(out) == file);
+  Ref<GdkPixbuf> opaque(gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 64, 32));
+  gdk_pixbuf_fill(opaque.get(), 0x336699FF);
+  ASSERT_TRUE(gdk_pixbuf_save(opaque.get(), out.c_str(), "tst", &error, nullptr)) << error->message;
+  const fixture::PluginPicture two = fixture::pluginPicture(out);
+  EXPECT_EQ(two.width, 64) << "two 32-pixel tiles, as its size says";
+  EXPECT_EQ(std::vector<uint8_t>(two.rgba.begin(), two.rgba.begin() + 4),
+            (std::vector<uint8_t>{0x33, 0x66, 0x99, 255}));
+
+  struct Case {
+    const char* key;
+    const char* value;
+    std::function<void(GdkPixbuf*)> change;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"tile-type", "9", nullptr, "tile-type takes a number from 1 to 6, not 9"},
+      {"quality", "9", nullptr,
+       "a tileset takes the options tile-type and tile-count, not quality"},
+      {"tile-count", "20", nullptr,
+       "a 288 x 32 picture is no tileset of 20 tiles of 32 pixels, which is 288 x 96"},
+      {"tile-type", "2", [](GdkPixbuf* p) { gdk_pixbuf_get_pixels(p)[4 * 5 + 3] = 7; },
+       "the pixel at (5, 0) has alpha 7"},
+  };
+  for (const Case& c : cases) {
+    Ref<GdkPixbuf> copy(gdk_pixbuf_copy(rgba.get()));
+    if (c.change) c.change(copy.get());
+    error = nullptr;
+    EXPECT_FALSE(gdk_pixbuf_save(copy.get(), dir.path("bad.tst").c_str(), "tst", &error, c.key,
+                                 c.value, nullptr));
+    Error owned(error);
+    ASSERT_NE(error, nullptr) << c.reason;
+    EXPECT_NE(std::strstr(error->message, c.reason), nullptr) << error->message;
+  }
+}
+
 class LoaderRefuses : public testing::TestWithParam<fixture::MalformedTileset> {};
 
 TEST_P(LoaderRefuses, WithAnErrorThatSaysWhy) {
@@ -355,7 +457,15 @@ TEST(LoaderModule, NullCallbacksAndNullErrorsAreSafe) {
   GdkPixbufModule vtable{};
   reinterpret_cast<void (*)(GdkPixbufModule*)>(fillVtable)(&vtable);
   ASSERT_NE(vtable.begin_load, nullptr);
-  EXPECT_EQ(vtable.save, nullptr);
+  ASSERT_NE(vtable.save, nullptr);
+  {
+    // A picture no tileset lays out, saved with no error location.
+    Ref<GdkPixbuf> odd(gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, 3, 3));
+    gdk_pixbuf_fill(odd.get(), 0);
+    std::FILE* sink = std::fopen("/dev/null", "wb");
+    EXPECT_FALSE(vtable.save(sink, odd.get(), nullptr, nullptr, nullptr));
+    std::fclose(sink);
+  }
 
   const Bytes good = fixture::tileset(12, 2, 5);
   const Bytes bad = fixture::header(20, 3, 9);

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QLoggingCategory>
 #include <QProcess>
 #include <QTcpServer>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "golden_files.h"
+#include "header_check.h"
 #include "loaded_plugin.h"
 #include "tileset_files.h"
 
@@ -314,6 +316,92 @@ TEST(QtAllocationLimit, RefusesWhatTheLimitForbidsCleanly) {
   QImageReader::setAllocationLimit(defaultLimit);
 }
 #endif
+
+// Writing: what QImageWriter makes of a read picture is the file it came
+// from (byte for byte when complete, the same picture when not), and png2tst's
+// bytes for the same picture.
+class QtWrites : public testing::TestWithParam<fixture::NamedTileset> {
+ protected:
+  fixture::ScratchDir dir_;
+};
+
+TEST_P(QtWrites, WhatItReadsBackToTheSameTileset) {
+  const std::string path = dir_.write("in.tst", GetParam().bytes);
+  const QImage image = QImageReader(QString::fromStdString(path)).read();
+  ASSERT_FALSE(image.isNull());
+  EXPECT_EQ(image.text("tile-type").toInt(), GetParam().tileType);
+  const std::string out = dir_.path("out.tst");
+  QImageWriter writer(QString::fromStdString(out), "tst");
+  ASSERT_TRUE(writer.write(image)) << writer.errorString().toStdString();
+  EXPECT_TRUE(fixture::pluginPicture(out).rgba == fixture::pluginPicture(path).rgba);
+  tst::TilesetInfo info;
+  if (tst::checkHeader(GetParam().bytes.data(), GetParam().bytes.size(), info).isOk() &&
+      GetParam().bytes.size() == static_cast<std::size_t>(info.geometry.completeFileBytes())) {
+    EXPECT_TRUE(fixture::readFile(out) == GetParam().bytes) << "not byte for byte";
+  }
+#if defined(PNG2TST_PATH)
+  // png2tst, given the same picture as a PNG with the same record.
+  ASSERT_TRUE(image.save(QString::fromStdString(dir_.path("in.png")), "png"));
+  const fixture::Outcome png2tst =
+      fixture::runCommand(std::string(PNG2TST_PATH) + " -o '" + dir_.path("png2tst.tst") + "' '" +
+                              dir_.path("in.png") + "'",
+                          dir_.path(""));
+  ASSERT_EQ(png2tst.status, 0) << png2tst.err;
+  EXPECT_TRUE(fixture::readFile(out) == fixture::readFile(dir_.path("png2tst.tst")));
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, QtWrites, testing::ValuesIn(fixture::pictureTable()),
+                         [](const testing::TestParamInfo<fixture::NamedTileset>& info) {
+                           return info.param.name;
+                         });
+
+TEST(QtWriter, SubTypesAndPicturesThatNeverWereTilesets) {
+  fixture::ScratchDir dir;
+  const std::string path = dir.write("t.tst", fixture::tileset(10, 2));
+  const fixture::PluginPicture picture = fixture::pluginPicture(path);
+  // A picture with no record: as a type-2 tileset when asked, else type 1
+  // would not fit its size (288 x 32 is ten to eighteen small tiles).
+  QImage fresh(picture.width, picture.height, QImage::Format_RGBA8888);
+  for (int y = 0; y < picture.height; ++y)
+    std::memcpy(fresh.scanLine(y), &picture.rgba[4 * static_cast<std::size_t>(y) * picture.width],
+                4 * static_cast<std::size_t>(picture.width));
+  QImageWriter writer(QString::fromStdString(dir.path("typed.tst")), "tst");
+  EXPECT_TRUE(writer.supportedSubTypes().contains("6"));
+  writer.setSubType("2");
+  ASSERT_TRUE(writer.write(fresh));
+  EXPECT_TRUE(fixture::readFile(dir.path("typed.tst")) == fixture::readFile(path));
+  QImageWriter untyped(QString::fromStdString(dir.path("untyped.tst")), "tst");
+  ASSERT_TRUE(untyped.write(fresh)) << "288 x 32 fits nine 32-pixel tiles";
+  EXPECT_TRUE(fixture::pluginPicture(dir.path("untyped.tst")).rgba ==
+              std::vector<uint8_t>(picture.rgba.begin(), picture.rgba.end()));
+
+  // What cannot be a tileset fails, and the log says why.
+  QImage partial = fresh;
+  partial.scanLine(3)[4 * 7 + 3] = 100;
+  WarningCapture warnings;
+  QImageWriter refusing(QString::fromStdString(dir.path("refused.tst")), "tst");
+  refusing.setSubType("2");
+  EXPECT_FALSE(refusing.write(partial));
+  ASSERT_FALSE(WarningCapture::messages().empty());
+  EXPECT_EQ(WarningCapture::messages().back(),
+            "the pixel at (7, 3) has alpha 100: a tileset's pixels are opaque (255) or "
+            "transparent (0)");
+  QImageWriter badType(QString::fromStdString(dir.path("badtype.tst")), "tst");
+  badType.setSubType("9");
+  EXPECT_FALSE(badType.write(fresh));
+  EXPECT_EQ(WarningCapture::messages().back(), "there is no tile type 9: the types are 1 to 6");
+}
+
+TEST(QtWriter, AGoldenPairRoundTrips) {
+  fixture::ScratchDir dir;
+  for (const fixture::GoldenPair& golden : fixture::goldenPairs()) {
+    const QImage image = QImageReader(QString::fromStdString(golden.tileset)).read();
+    const std::string out = dir.path(fixture::goldenTestName(golden) + ".tst");
+    ASSERT_TRUE(QImageWriter(QString::fromStdString(out), "tst").write(image));
+    EXPECT_TRUE(fixture::pluginPicture(out).rgba == golden.picture.rgba) << golden.name;
+  }
+}
 
 }  // namespace
 

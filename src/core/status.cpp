@@ -80,6 +80,8 @@ std::string describe(const Status& status) {
       return pixel(status) +
              " is opaque in the colour 0, 1, 2, which a tileset keeps for "
              "transparent pixels";
+    case Status::Code::kTypeNeeded:
+      return "nothing says the tile type: 1 to 6 (odd types have 32-pixel tiles, even ones 16)";
     case Status::Code::kCountNeeded:
       return "tile place " + a + " holds opaque pixels, past the " + b +
              " tiles a picture of this size counts at most: the tile count must be given";

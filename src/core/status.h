@@ -32,6 +32,7 @@ class Status {
     kPartialAlpha,      // a pixel is neither opaque nor transparent
     kOpaqueKeyColour,   // an opaque pixel has the transparent colour's bytes
     kCountNeeded,       // the picture alone cannot tell the tile count
+    kTypeNeeded,        // nothing says the tile type
   };
 
   Status() = default;
@@ -66,6 +67,7 @@ class Status {
   static Status countNeeded(int64_t place, int64_t most) {
     return {Code::kCountNeeded, place, most};
   }
+  static Status typeNeeded() { return {Code::kTypeNeeded}; }
 
   Code code() const { return code_; }
   bool isOk() const { return code_ == Code::kOk; }

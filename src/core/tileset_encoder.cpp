@@ -64,6 +64,23 @@ Status chooseTileCount(const PictureView& picture, int32_t tileType, AlphaCutoff
   return Status::ok();
 }
 
+Status settleSettings(const PictureView& picture, const SaveRequest& request,
+                      EncodeSettings& settings) {
+  settings.alphaCutoff = request.alphaCutoff;
+  settings.tileType = request.tileType != 0 ? request.tileType : request.recordedType;
+  if (settings.tileType == 0 && request.chooseType) {
+    settings.tileType = chooseTileType(picture.width, picture.height);
+    if (settings.tileType == 0)
+      return Status::sizeFitsNoCount(picture.width, picture.height, kLargeTile);
+  }
+  if (settings.tileType == 0) return Status::typeNeeded();
+  settings.tileCount = request.tileCount;
+  if (settings.tileCount == 0 && request.recordedType == settings.tileType)
+    settings.tileCount = request.recordedCount;
+  if (settings.tileCount != 0) return Status::ok();
+  return chooseTileCount(picture, settings.tileType, settings.alphaCutoff, settings.tileCount);
+}
+
 Status encodeTileset(const PictureView& picture, const EncodeSettings& settings,
                      TilesetBytes& file) {
   file = TilesetBytes();

@@ -69,4 +69,20 @@ Status chooseTileCount(const PictureView& picture, int32_t tileType, AlphaCutoff
 // 0.
 int32_t chooseTileType(int32_t width, int32_t height);
 
+// What a front end knows when it saves a picture: the type and count asked
+// for (0 for none), and those the picture recorded when it was read from a
+// tileset (0 for none).
+struct SaveRequest {
+  int32_t tileType = 0, tileCount = 0;
+  int32_t recordedType = 0, recordedCount = 0;
+  AlphaCutoff alphaCutoff = 0;
+  bool chooseType = true;  // false: a type neither asked for nor recorded is kTypeNeeded
+};
+
+// The settings to encode with: the type asked for, else the recorded one,
+// else chosen from the size; the count asked for, else the recorded one for
+// that type, else chosen from the picture (chooseTileCount).
+Status settleSettings(const PictureView& picture, const SaveRequest& request,
+                      EncodeSettings& settings);
+
 }  // namespace tst

@@ -65,12 +65,13 @@ class FileSource : public tst::ByteSource {
 // one read.
 class FileRandomSource : public tst::RandomAccessSource {
  public:
-  explicit FileRandomSource(std::FILE* file = nullptr) : file_(file) {}
+  FileRandomSource() = default;
+  explicit FileRandomSource(std::FILE* file) : file_(file) {}
   std::ptrdiff_t readAt(int64_t offset, uint8_t* into, std::size_t size) override;
   const char* failure() const override;
 
  private:
-  std::FILE* file_;
+  std::FILE* file_ = nullptr;
   int error_ = 0;  // errno of the failed read
 };
 

@@ -4,6 +4,7 @@
 #include <new>
 #include <string>
 
+#include "format.h"
 #include "pixel_memory.h"
 #include "stream_decoder.h"
 
@@ -115,6 +116,10 @@ bool TilesetLoad::startPicture(GError** error) {
   picture_ = gdk_pixbuf_new_from_data(memory.pixels, GDK_COLORSPACE_RGB, TRUE, 8, g.width, g.height,
                                       static_cast<int>(stride), memory.release, memory.releaseData);
   decoder_.setOutput(memory.pixels, stride);
+  // Kept with the picture, so that saving it gives the file back.
+  const tst::TilesetHeader& header = decoder_.info().header;
+  gdk_pixbuf_set_option(picture_, tst::kTileTypeKey, std::to_string(header.tileType).c_str());
+  gdk_pixbuf_set_option(picture_, tst::kTileCountKey, std::to_string(header.tileCount).c_str());
   if (preparedFunc_ != nullptr) preparedFunc_(picture_, nullptr, userData_);
   return true;
 }

@@ -1,9 +1,10 @@
 // The gdk-pixbuf module's two exported functions: what the format is, and
-// where its incremental loading lives.
+// where its incremental loading and its saving live.
 #include <array>
 
 #include "format.h"
 #include "incremental_load.h"
+#include "tileset_save.h"
 
 namespace {
 
@@ -63,6 +64,9 @@ extern "C" G_MODULE_EXPORT void fill_vtable(GdkPixbufModule* module) {
   module->begin_load = pixbuf::beginLoad;
   module->stop_load = pixbuf::stopLoad;
   module->load_increment = pixbuf::loadIncrement;
+  module->save = pixbuf::saveTileset;
+  module->save_to_callback = pixbuf::saveTilesetToCallback;
+  module->is_save_option_supported = pixbuf::isSaveOptionSupported;
 }
 
 extern "C" G_MODULE_EXPORT void fill_info(GdkPixbufFormat* info) {
@@ -71,6 +75,6 @@ extern "C" G_MODULE_EXPORT void fill_info(GdkPixbufFormat* info) {
   info->description = const_cast<gchar*>(tst::kFormatLabel);
   info->mime_types = const_cast<gchar**>(kMimeTypes);
   info->extensions = const_cast<gchar**>(kExtensions);
-  info->flags = GDK_PIXBUF_FORMAT_THREADSAFE;
+  info->flags = GDK_PIXBUF_FORMAT_THREADSAFE | GDK_PIXBUF_FORMAT_WRITABLE;
   info->license = const_cast<gchar*>("MIT");
 }

@@ -36,6 +36,9 @@ std::string withHint(const tst::Status& status) {
       return reason + " (--alpha-cutoff N makes alpha of N or more opaque)";
     case tst::Status::Code::kCountNeeded:
       return reason + " (--tile-count N)";
+    case tst::Status::Code::kTypeNeeded:
+      return "the PNG does not say its tile type (tst2png's PNGs do): give --tile-type, " +
+             reason.substr(reason.find(':') + 2);
     case tst::Status::Code::kSizeFitsNotCount:
       return reason + " (--tile-type and --tile-count say what the picture is)";
     default:
@@ -61,26 +64,18 @@ batch::Said Converter::run(const batch::Job& job, bool& ok) const {
   const tst::PictureView view{png.rgba.data(), static_cast<int32_t>(png.width),
                               static_cast<int32_t>(png.height), 4 * std::size_t{png.width}};
 
-  // The type: as asked, else as recorded. The count: as asked, else as
-  // recorded for that type, else what the picture shows.
+  // As asked, else as recorded; a PNG that never was a tileset must be
+  // told its type.
+  tst::SaveRequest request;
+  request.tileType = options_.tileType;
+  request.tileCount = options_.tileCount;
+  request.recordedType = recorded(png, tst::kTileTypeKey);
+  request.recordedCount = recorded(png, tst::kTileCountKey);
+  request.alphaCutoff = options_.alphaCutoff;
+  request.chooseType = false;
   tst::EncodeSettings settings;
-  settings.alphaCutoff = options_.alphaCutoff;
-  const int recordedType = recorded(png, tst::kTileTypeKey);
-  settings.tileType = options_.tileType != 0 ? options_.tileType : recordedType;
-  if (settings.tileType == 0) {
-    return failure(input,
-                   "the PNG does not say its tile type (tst2png's PNGs do): give --tile-type, 1 "
-                   "to 6 (odd types have 32-pixel tiles, even ones 16)",
-                   ok);
-  }
-  settings.tileCount = options_.tileCount;
-  if (settings.tileCount == 0 && recordedType == settings.tileType)
-    settings.tileCount = recorded(png, tst::kTileCountKey);
-  if (settings.tileCount == 0) {
-    const tst::Status chosen =
-        tst::chooseTileCount(view, settings.tileType, settings.alphaCutoff, settings.tileCount);
-    if (!chosen.isOk()) return failure(input, withHint(chosen), ok);
-  }
+  const tst::Status settled = tst::settleSettings(view, request, settings);
+  if (!settled.isOk()) return failure(input, withHint(settled), ok);
   tst::TilesetBytes tileset;
   const tst::Status encoded = tst::encodeTileset(view, settings, tileset);
   if (!encoded.isOk()) return failure(input, withHint(encoded), ok);

@@ -7,6 +7,7 @@
 
 #include "device_source.h"
 #include "tileset_decoder.h"
+#include "tileset_encoder.h"
 
 Q_LOGGING_CATEGORY(lcBrackenfoldTileset, "brackenfold.tileset", QtWarningMsg)
 
@@ -65,16 +66,58 @@ bool TilesetHandler::read(QImage* image) {
     qCWarning(lcBrackenfoldTileset, "%s", tst::describe(status).c_str());
     return false;
   }
+  // Kept with the picture, so that writing it gives the file back.
+  picture.setText(tst::kTileTypeKey, QString::number(decoder.info().header.tileType));
+  picture.setText(tst::kTileCountKey, QString::number(decoder.info().header.tileCount));
   *image = picture;
   return true;
 }
 
+bool TilesetHandler::write(const QImage& image) {
+  const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
+  const tst::PictureView view{rgba.constBits(), rgba.width(), rgba.height(),
+                              static_cast<std::size_t>(rgba.bytesPerLine())};
+  tst::SaveRequest request;
+  request.tileType = subType_;
+  request.recordedType = image.text(tst::kTileTypeKey).toInt();
+  request.recordedCount = image.text(tst::kTileCountKey).toInt();
+  tst::EncodeSettings settings;
+  tst::TilesetBytes file;
+  tst::Status status = rgba.isNull() ? tst::Status::outOfMemory(image.width(), image.height())
+                                     : tst::settleSettings(view, request, settings);
+  if (status.isOk()) status = tst::encodeTileset(view, settings, file);
+  if (!status.isOk()) {
+    qCWarning(lcBrackenfoldTileset, "%s", tst::describe(status).c_str());
+    return false;
+  }
+  const qint64 size = static_cast<qint64>(file.size());
+  if (device()->write(reinterpret_cast<const char*>(file.data()), size) != size) {
+    qCWarning(lcBrackenfoldTileset, "Cannot write the tileset: %s",
+              qUtf8Printable(device()->errorString()));
+    return false;
+  }
+  return true;
+}
+
 bool TilesetHandler::supportsOption(ImageOption option) const {
-  return option == Size || option == ImageFormat;
+  return option == Size || option == ImageFormat || option == SubType ||
+         option == SupportedSubTypes;
+}
+
+void TilesetHandler::setOption(ImageOption option, const QVariant& value) {
+  // A sub-type outside 1 to 6 is kept, for the write to refuse with a reason.
+  if (option == SubType) subType_ = value.toByteArray().toInt();
 }
 
 QVariant TilesetHandler::option(ImageOption option) const {
   if (option == ImageFormat) return QImage::Format_RGBA8888;
+  if (option == SubType) return subType_ == 0 ? QByteArray() : QByteArray::number(subType_);
+  if (option == SupportedSubTypes) {
+    QList<QByteArray> types;
+    for (int type = tst::kFirstTileType; type <= tst::kLastTileType; ++type)
+      types << QByteArray::number(type);
+    return QVariant::fromValue(types);
+  }
   tst::TilesetInfo info;
   if (option == Size && peekHeader(device(), info).isOk())
     return QSize(info.geometry.width, info.geometry.height);

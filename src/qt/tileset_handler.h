@@ -1,5 +1,7 @@
-// Reading a tileset through Qt's image I/O: the handler QImageReader uses
-// for each picture, from any QIODevice, over the shared decoding core.
+// Tilesets through Qt's image I/O: the handler QImageReader and QImageWriter
+// use for each picture, on any QIODevice, over the shared core. Reading puts
+// the tile type and count on the image as text; writing takes them back, or
+// the sub-type ("1" to "6") asked for.
 #pragma once
 
 #include <QImageIOHandler>
@@ -16,6 +18,11 @@ class TilesetHandler : public QImageIOHandler {
 
   bool canRead() const override;
   bool read(QImage* image) override;
+  bool write(const QImage& image) override;
   bool supportsOption(ImageOption option) const override;
   QVariant option(ImageOption option) const override;
+  void setOption(ImageOption option, const QVariant& value) override;
+
+ private:
+  int subType_ = 0;  // the tile type asked for, or 0
 };

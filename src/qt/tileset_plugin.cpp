@@ -7,7 +7,7 @@
 
 QImageIOPlugin::Capabilities TilesetPlugin::capabilities(QIODevice* device,
                                                          const QByteArray& format) const {
-  if (format == tst::kFileExtension) return CanRead;
+  if (format == tst::kFileExtension) return Capabilities(CanRead | CanWrite);
   if (!format.isEmpty() || device == nullptr || !device->isReadable()) return {};
   return TilesetHandler::canRead(device) ? Capabilities(CanRead) : Capabilities();
 }

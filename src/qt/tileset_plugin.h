@@ -1,6 +1,6 @@
 // The Qt image-format plug-in: Qt finds it in an imageformats/ folder of its
 // plug-in path and asks it for a handler for "tst" files, or for any device
-// whose first bytes are a tileset's header. It reads and never writes.
+// whose first bytes are a tileset's header. It reads and writes them.
 #pragma once
 
 #include <QImageIOPlugin>
