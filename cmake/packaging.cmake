@@ -30,6 +30,12 @@ endif()
 if(TARGET imlib2-tst)
   list(APPEND components imlib2)
 endif()
+if(TARGET glycin-tileset-loader)
+  list(APPEND components glycin)
+endif()
+if(TARGET file-brackenfold-tileset)
+  list(APPEND components gimp)
+endif()
 foreach(version 5 6)
   if(TARGET qt${version}_tileset_plugin)
     list(APPEND components qt${version})
@@ -74,6 +80,22 @@ ${about_format}
 
 This package holds the imlib2 loader, with which feh, sxiv, nsxiv and other
 imlib2 programs open tilesets.")
+set(CPACK_DEBIAN_GLYCIN_PACKAGE_NAME brackenfold-tileset-glycin)
+# glycin picks its loader by the MIME type, which the tools package installs.
+set(CPACK_COMPONENT_GLYCIN_DEPENDS tools)
+set(CPACK_DEBIAN_GLYCIN_PACKAGE_ENHANCES "glycin-loaders")
+set(CPACK_DEBIAN_GLYCIN_DESCRIPTION "Brackenfold tileset loader for glycin
+${about_format}
+
+This package holds the glycin loader, with which GNOME's image viewer and
+the other programs that load pictures through glycin open tilesets.")
+set(CPACK_DEBIAN_GIMP_PACKAGE_NAME brackenfold-tileset-gimp)
+set(CPACK_DEBIAN_GIMP_PACKAGE_ENHANCES "gimp")
+set(CPACK_DEBIAN_GIMP_DESCRIPTION "Brackenfold tileset file plug-in for GIMP
+${about_format}
+
+This package holds the GIMP 3 file plug-in, with which GIMP opens tilesets
+and exports pictures as tilesets.")
 foreach(version 5 6)
   set(CPACK_DEBIAN_QT${version}_PACKAGE_NAME brackenfold-tileset-qt${version})
   set(CPACK_DEBIAN_QT${version}_PACKAGE_RECOMMENDS brackenfold-tileset-tools)

@@ -8,8 +8,15 @@
 #     codec DLL, how to install them, and the licence;
 #   - the Windows installer (MSI) of the WIC codec, built with wixl.
 # Version numbers come from the project's version in CMakeLists.txt.
+#   bash scripts/package.sh               Debian 12's packages, the zip, the MSI
+#   bash scripts/package.sh --debian 13   Debian 13's, built in a throwaway
+#                                         Debian 13 root, in build/packages/debian13/
 set -euo pipefail
 cd "$(dirname "$0")/.."
+if [ "${1:-}" = --debian ]; then
+  [ "${2:-}" = 13 ] || { echo "package.sh: --debian takes 13" >&2; exit 2; }
+  exec bash scripts/debian13_root.sh bash scripts/debian13_build.sh
+fi
 source scripts/packages.sh
 ensure_packages cmake make g++ pkg-config libpng-dev libgdk-pixbuf-2.0-dev shared-mime-info \
   qtbase5-dev qt6-base-dev libimlib2-dev dpkg-dev file g++-mingw-w64-x86-64-posix wixl

@@ -20,18 +20,22 @@
 #             Node's test runner, the viewer page in headless Chromium;
 #   package   the Debian packages and the Windows zip built, lintian, then
 #             the packages installed, used (GNOME's thumbnail factory
-#             included) and purged in a throwaway root (root).
+#             included) and purged in a throwaway root (root);
+#   debian13  in a throwaway Debian 13 root made with mmdebstrap: the project
+#             built and its suite run there, its Debian 13 packages made,
+#             checked with lintian, installed and used through Debian 13's
+#             programs (glycin, GIMP 3, Tiled 1.11, Qt 6.8) (root).
 # At the end, passed or not, one summary: each stage with its time, its
 # result and its test count, and the stages that never ran.
 # What the machine has installed is never removed or changed. Set TST_STAGES
-# to a space-separated subset to run only those. selftest and package need
-# root and mount namespaces (a VM or a privileged container, not a chroot);
-# the others run anywhere once the packages are installed.
+# to a space-separated subset to run only those. selftest, package and
+# debian13 need root and mount namespaces (a VM or a privileged container,
+# not a chroot); the others run anywhere once the packages are installed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
 
-all_stages="release selftest asan fuzz tsan valgrind windows web package"
+all_stages="release selftest asan fuzz tsan valgrind windows web package debian13"
 stages=${TST_STAGES:-$all_stages}
 jobs=$(nproc)
 want() { [[ " $stages " == *" $1 "* ]]; }
@@ -101,7 +105,7 @@ run_stage() {  # NAME DESCRIPTION
 # The stages that build throwaway roots need mount namespaces; say so now,
 # not after minutes of building.
 needs_namespaces=()
-for stage in selftest package; do want "$stage" && needs_namespaces+=("$stage"); done
+for stage in selftest package debian13; do want "$stage" && needs_namespaces+=("$stage"); done
 if [ ${#needs_namespaces[@]} -gt 0 ]; then
   sudo=""
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
@@ -123,6 +127,7 @@ want valgrind && packages+=(valgrind)
 want windows && packages+=(g++-mingw-w64-x86-64-posix wine64 wine googletest wixl)
 want web && packages+=(emscripten chromium python3 nodejs)
 want package && packages+=(lintian libglib2.0-bin file dpkg-dev)
+want debian13 && packages+=(mmdebstrap)
 ensure_packages "${packages[@]}"
 
 # Configures DIR with every option stated, then builds it.
@@ -230,6 +235,10 @@ stage_web() {
   bash tests/web/run.sh "$release"
 }
 
+stage_debian13() {
+  bash scripts/debian13_root.sh bash scripts/test_debian13_inside.sh
+}
+
 stage_package() {
   build_release  # a no-op after the release stage: the front ends' suites run against the install
   bash scripts/test_packages.sh "$release"
@@ -245,4 +254,6 @@ want windows && run_stage windows "Windows DLL: MinGW-w64 cross build, tests und
 want web && run_stage web "the browser: WebAssembly, the npm package in Node, the viewer in Chromium"
 want package && run_stage package \
   "packages: built, checked, then installed, used and purged in a throwaway root"
+want debian13 && run_stage debian13 \
+  "Debian 13: built, tested, packaged and used in a throwaway Debian 13 root"
 exit 0

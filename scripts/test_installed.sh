@@ -8,12 +8,15 @@
 # a thumbnail as Nautilus does (tst-thumbnailer in its bubblewrap sandbox),
 # and converts with the installed tst2png; finally purges the packages and
 # checks that nothing of theirs is left.
+#   bash scripts/test_installed.sh RELEASE_BUILD_FOLDER [PACKAGE_FOLDER]
+# Where the packages include the glycin loader and the GIMP plug-in (Debian
+# 13), glycin and GIMP 3 load every fixture through them too.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-release=${1:?usage: test_installed.sh RELEASE_BUILD_FOLDER}
+release=${1:?usage: test_installed.sh RELEASE_BUILD_FOLDER [PACKAGE_FOLDER]}
 fail() { echo "package stage: $*" >&2; exit 1; }
 
-debs=(build/packages/*.deb)
+debs=("${2:-build/packages}"/*.deb)
 names=()
 for deb in "${debs[@]}"; do names+=("$(dpkg-deb -f "$deb" Package)"); done
 # Whatever this root inherited of the project's packages goes first, so what
@@ -56,6 +59,19 @@ echo "thumbnailer: $exec_line -> $(file -b "$work/thumbnail.png")"
 # must be the one the thumbnailer makes by itself.
 "${clean[@]}" XDG_RUNTIME_DIR="$work" /usr/bin/python3 scripts/gnome_thumbnail.py \
   "$work/tiles.dat" "$work/gnome.png" "$work/thumbnail.png"
+
+# glycin and GIMP 3, where they are packaged: every fixture, and the refusals.
+if [[ " ${names[*]} " == *" brackenfold-tileset-glycin "* ]] ||
+  [[ " ${names[*]} " == *" brackenfold-tileset-gimp "* ]]; then
+  mkdir "$work/fixtures"
+  "$release/bin/export_fixtures" "$work/fixtures"
+fi
+if [[ " ${names[*]} " == *" brackenfold-tileset-glycin "* ]]; then
+  "${clean[@]}" XDG_RUNTIME_DIR="$work" /usr/bin/python3 scripts/glycin_check.py "$work/fixtures"
+fi
+if [[ " ${names[*]} " == *" brackenfold-tileset-gimp "* ]]; then
+  "${clean[@]}" bash scripts/gimp_check.sh "$work/fixtures"
+fi
 
 "${clean[@]}" tst2png --quiet -o "$work/installed.png" "$work/tiles.dat"
 "$release/bin/tst2png" --quiet -o "$work/built.png" "$work/tiles.dat"

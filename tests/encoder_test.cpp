@@ -194,7 +194,7 @@ TEST(StripEncoder, BothPathsAgreeOnBytesTilesAndFaults) {
         lines[i] = static_cast<uint8_t>(r >> 8) | 8, lines[i + 1] = static_cast<uint8_t>(r >> 16);
         lines[i + 2] = static_cast<uint8_t>(r >> 24), lines[i + 3] = opaque ? 255 : 0;
       }
-      if (round % 4 == 1) lines[4 * (5 * width + 77) + 3] = 9;  // a fault
+      if (round % 4 == 1) lines.at(4 * (5 * width + 77) + 3) = 9;  // a fault
       if (round % 4 == 2) std::memcpy(&lines[4 * (9 * width + 3)], "\x00\x01\x02\xFF", 4);
       const tst::AlphaCutoff cutoff = round % 4 == 3 ? 100 : 0;
       std::vector<uint8_t> portable(3 * lines.size() / 4), fast(portable.size());

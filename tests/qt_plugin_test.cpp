@@ -294,9 +294,12 @@ INSTANTIATE_TEST_SUITE_P(Files, QtRefuses, testing::ValuesIn(fixture::malformedT
 #if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
 TEST(QtAllocationLimit, RefusesWhatTheLimitForbidsCleanly) {
   fixture::ScratchDir dir;
-  // The largest tileset, 288 x 116,512 pixels: just over the default 128 MiB.
+  const int defaultLimit = QImageReader::allocationLimit();
+  // The largest tileset, 288 x 116,512 pixels (128 MiB), under a limit of
+  // 100 MiB (Qt's default is 128 MiB before Qt 6.5, 256 MiB since).
   const std::string largest = dir.write("largest.tst", fixture::header(20, 32767, 1));
   {
+    QImageReader::setAllocationLimit(100);
     WarningCapture warnings;
     QImageReader reader(QString::fromStdString(largest));
     EXPECT_EQ(reader.size(), QSize(288, 116512));
@@ -306,7 +309,6 @@ TEST(QtAllocationLimit, RefusesWhatTheLimitForbidsCleanly) {
   }
   // A small limit refuses a tileset of a few megabytes; none admits it.
   const std::string path = dir.write("tall.tst", fixture::tileset(2000, 1, 30));
-  const int defaultLimit = QImageReader::allocationLimit();
   QImageReader::setAllocationLimit(1);
   QImageReader limited(QString::fromStdString(path));
   EXPECT_TRUE(limited.read().isNull());

@@ -49,8 +49,17 @@ int load(ImlibImage* image, int loadData) {
 
 const char* const kFormats[] = {tst::kFileExtension};
 
+// The record imlib2 looks up by name: its loader ABI, the extensions, the
+// calls. Filled by name, since imlib2 versions differ in its other fields.
+ImlibLoaderModule describeLoader() {
+  ImlibLoaderModule module{};
+  module.ldr_version = IMLIB2_LOADER_VERSION;
+  module.num_formats = 1;
+  module.formats = kFormats;
+  module.load = load;
+  return module;
+}
+
 }  // namespace
 
-// What imlib2 looks up by name: its loader ABI, the extensions, the calls.
-extern "C" __attribute__((visibility("default")))
-const ImlibLoaderModule loader = {IMLIB2_LOADER_VERSION, 0, 1, kFormats, load, nullptr};
+extern "C" __attribute__((visibility("default"))) const ImlibLoaderModule loader = describeLoader();

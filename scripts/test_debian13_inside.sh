@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# The Debian 13 stage, inside its throwaway root (scripts/debian13_root.sh):
+# the project built there and its suite run; its Debian 13 packages made and
+# checked with lintian; then installed and used through the programs of
+# Debian 13 (scripts/test_installed.sh: Qt 5 and 6, Tiled, gdk-pixbuf,
+# imlib2, GNOME's thumbnail factory, the converters, and glycin and GIMP 3),
+# and purged.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+export XDG_RUNTIME_DIR=/run/user/0
+mkdir -p -m 0700 "$XDG_RUNTIME_DIR"
+bash scripts/debian13_build.sh
+ctest --test-dir build/debian13/build --output-on-failure -j"$(nproc)"
+echo "lintian (errors fail the stage):"
+report=$(lintian --fail-on error --suppress-tags initial-upload-closes-no-bugs \
+  build/packages/debian13/*.deb 2>&1 | grep -v "running with root privileges" || true)
+echo "${report:-  no errors and no warnings}"
+lintian --fail-on error --suppress-tags initial-upload-closes-no-bugs \
+  build/packages/debian13/*.deb >/dev/null 2>&1
+bash scripts/test_installed.sh build/debian13/build build/packages/debian13

@@ -1,0 +1,222 @@
+// The GIMP 3 file plug-in: GIMP opens tilesets through its load procedure,
+// found by the extension or by the header, as one RGBA layer equal to the
+// plug-in's picture, recording the tile type and count on the image; its
+// export procedure makes a tileset of any picture through the core's
+// encoder, with the recorded type and count unless told otherwise.
+#include <libgimp/gimp.h>
+#include <libgimp/gimpui.h>
+
+#include <string>
+#include <vector>
+
+#include "format.h"
+#include "input_file.h"
+#include "tileset_decoder.h"
+#include "tileset_encoder.h"
+
+namespace {
+
+constexpr char kLoad[] = "file-brackenfold-tileset-load";
+constexpr char kExport[] = "file-brackenfold-tileset-export";
+// What the image keeps of the tileset it came from.
+constexpr char kParasite[] = "brackenfold-tileset";
+constexpr char kPixels[] = "R'G'B'A u8";
+
+// The one place a status becomes GIMP's answer.
+GimpValueArray* failure(GimpProcedure* procedure, const std::string& message) {
+  return gimp_procedure_new_return_values(
+      procedure, GIMP_PDB_EXECUTION_ERROR,
+      g_error_new_literal(G_FILE_ERROR, G_FILE_ERROR_FAILED, message.c_str()));
+}
+
+// GIMP's magic for a tileset's header, one alternative a tile type: the
+// version field and (&) the tile type. GIMP reads a short big-endian.
+std::string magics() {
+  std::string text;
+  const auto bigEndian = [](int16_t littleEndianValue) {
+    return std::to_string(((littleEndianValue & 0xFF) << 8) | ((littleEndianValue >> 8) & 0xFF));
+  };
+  for (int16_t type = tst::kFirstTileType; type <= tst::kLastTileType; ++type) {
+    if (!text.empty()) text += ",";
+    text += std::to_string(tst::kVersionAt) + "&,short," + bigEndian(tst::kTilesetVersion) + "," +
+            std::to_string(tst::kTileTypeAt) + ",short," + bigEndian(type);
+  }
+  return text;
+}
+
+GimpValueArray* load(GimpProcedure* procedure, GimpRunMode, GFile* file, GimpMetadata*,
+                     GimpMetadataLoadFlags*, GimpProcedureConfig*, gpointer) {
+  gchar* path = g_file_get_path(file);
+  std::string why;
+  const files::FileStream stream = files::openForReading(path, &why);
+  const std::string name = path != nullptr ? path : "the file";
+  g_free(path);
+  if (stream == nullptr) return failure(procedure, name + ": cannot be opened: " + why);
+  files::FileSource source(stream.get());
+  tst::Decoder decoder(source);
+  tst::Status status = decoder.readHeader();
+  std::vector<uint8_t> pixels;
+  if (status.isOk()) {
+    const tst::PictureGeometry& g = decoder.geometry();
+    pixels.resize(g.lineBytes() * static_cast<std::size_t>(g.height));
+    status = decoder.decodeImage(pixels.data(), g.lineBytes());
+  }
+  if (!status.isOk()) return failure(procedure, name + ": " + tst::describe(status));
+
+  const tst::PictureGeometry& g = decoder.geometry();
+  GimpImage* image = gimp_image_new(g.width, g.height, GIMP_RGB);
+  GimpLayer* layer = gimp_layer_new(image, "Tiles", g.width, g.height, GIMP_RGBA_IMAGE, 100,
+                                    gimp_image_get_default_new_layer_mode(image));
+  gimp_image_insert_layer(image, layer, nullptr, 0);
+  GeglBuffer* buffer = gimp_drawable_get_buffer(GIMP_DRAWABLE(layer));
+  const GeglRectangle whole{0, 0, g.width, g.height};
+  gegl_buffer_set(buffer, &whole, 0, babl_format(kPixels), pixels.data(), GEGL_AUTO_ROWSTRIDE);
+  g_object_unref(buffer);
+  const tst::TilesetHeader& header = decoder.info().header;
+  const std::string record = std::string(tst::kTileTypeKey) + "=" +
+                             std::to_string(header.tileType) + " " + tst::kTileCountKey + "=" +
+                             std::to_string(header.tileCount);
+  GimpParasite* parasite = gimp_parasite_new(
+      kParasite, GIMP_PARASITE_PERSISTENT, static_cast<guint32>(record.size() + 1), record.c_str());
+  gimp_image_attach_parasite(image, parasite);
+  gimp_parasite_free(parasite);
+
+  GimpValueArray* values = gimp_procedure_new_return_values(procedure, GIMP_PDB_SUCCESS, nullptr);
+  GIMP_VALUES_SET_IMAGE(values, 1, image);
+  return values;
+}
+
+// The tile type and count the image recorded when it was loaded, or 0.
+void recorded(GimpImage* image, tst::SaveRequest& request) {
+  GimpParasite* parasite = gimp_image_get_parasite(image, kParasite);
+  if (parasite == nullptr) return;
+  guint32 size = 0;
+  const auto* data = static_cast<const char*>(gimp_parasite_get_data(parasite, &size));
+  const std::string record(data, size);
+  const auto value = [&record](const std::string& key) {
+    const std::size_t at = record.find(key + "=");
+    return at == std::string::npos ? 0 : std::atoi(record.c_str() + at + key.size() + 1);
+  };
+  request.recordedType = value(tst::kTileTypeKey);
+  request.recordedCount = value(tst::kTileCountKey);
+  gimp_parasite_free(parasite);
+}
+
+GimpValueArray* exportTileset(GimpProcedure* procedure, GimpRunMode runMode, GimpImage* image,
+                              GFile* file, GimpExportOptions* options, GimpMetadata*,
+                              GimpProcedureConfig* config, gpointer) {
+  if (runMode == GIMP_RUN_INTERACTIVE) {
+    gimp_ui_init(kExport);
+    GtkWidget* dialog =
+        gimp_export_procedure_dialog_new(GIMP_EXPORT_PROCEDURE(procedure), config, image);
+    gimp_procedure_dialog_fill(GIMP_PROCEDURE_DIALOG(dialog), nullptr);
+    const gboolean go = gimp_procedure_dialog_run(GIMP_PROCEDURE_DIALOG(dialog));
+    gtk_widget_destroy(dialog);
+    if (!go) return gimp_procedure_new_return_values(procedure, GIMP_PDB_CANCEL, nullptr);
+  }
+  tst::SaveRequest request;
+  g_object_get(config, tst::kTileTypeKey, &request.tileType, tst::kTileCountKey, &request.tileCount,
+               nullptr);
+  recorded(image, request);
+
+  // One RGBA layer, as the export options make it.
+  const GimpExportReturn made = gimp_export_options_get_image(options, &image);
+  GimpLayer** layers = gimp_image_get_layers(image);
+  GimpDrawable* drawable = GIMP_DRAWABLE(layers[0]);
+  g_free(layers);
+  const int width = gimp_drawable_get_width(drawable), height = gimp_drawable_get_height(drawable);
+  std::vector<uint8_t> pixels(4 * static_cast<std::size_t>(width) *
+                              static_cast<std::size_t>(height));
+  GeglBuffer* buffer = gimp_drawable_get_buffer(drawable);
+  const GeglRectangle whole{0, 0, width, height};
+  gegl_buffer_get(buffer, &whole, 1.0, babl_format(kPixels), pixels.data(), GEGL_AUTO_ROWSTRIDE,
+                  GEGL_ABYSS_NONE);
+  g_object_unref(buffer);
+  if (made == GIMP_EXPORT_EXPORT) gimp_image_delete(image);
+
+  const tst::PictureView view{pixels.data(), width, height, 4 * static_cast<std::size_t>(width)};
+  tst::EncodeSettings settings;
+  tst::TilesetBytes tileset;
+  tst::Status status = tst::settleSettings(view, request, settings);
+  if (status.isOk()) status = tst::encodeTileset(view, settings, tileset);
+  if (!status.isOk()) return failure(procedure, tst::describe(status));
+  GError* error = nullptr;
+  // Written whole to a temporary file beside it, then renamed over it.
+  if (!g_file_replace_contents(file, reinterpret_cast<const char*>(tileset.data()), tileset.size(),
+                               nullptr, FALSE, G_FILE_CREATE_NONE, nullptr, nullptr, &error)) {
+    return gimp_procedure_new_return_values(procedure, GIMP_PDB_EXECUTION_ERROR, error);
+  }
+  return gimp_procedure_new_return_values(procedure, GIMP_PDB_SUCCESS, nullptr);
+}
+
+GList* queryProcedures(GimpPlugIn*) {
+  return g_list_append(g_list_append(nullptr, g_strdup(kLoad)), g_strdup(kExport));
+}
+
+GimpProcedure* createProcedure(GimpPlugIn* plugIn, const gchar* name) {
+  GimpProcedure* procedure = nullptr;
+  if (g_strcmp0(name, kLoad) == 0) {
+    procedure =
+        gimp_load_procedure_new(plugIn, name, GIMP_PDB_PROC_TYPE_PLUGIN, load, nullptr, nullptr);
+    gimp_procedure_set_documentation(procedure, "Loads Brackenfold tilesets",
+                                     "Opens a tileset as one RGBA layer: its tiles side by side, "
+                                     "the key colour transparent.",
+                                     name);
+    gimp_file_procedure_set_magics(GIMP_FILE_PROCEDURE(procedure), magics().c_str());
+  } else if (g_strcmp0(name, kExport) == 0) {
+    procedure = gimp_export_procedure_new(plugIn, name, GIMP_PDB_PROC_TYPE_PLUGIN, FALSE,
+                                          exportTileset, nullptr, nullptr);
+    gimp_procedure_set_image_types(procedure, "*");
+    gimp_procedure_set_documentation(procedure, "Exports Brackenfold tilesets",
+                                     "Makes a tileset of the picture: its tile places become the "
+                                     "tiles, transparent pixels the key colour.",
+                                     name);
+    gimp_export_procedure_set_capabilities(
+        GIMP_EXPORT_PROCEDURE(procedure),
+        static_cast<GimpExportCapabilities>(GIMP_EXPORT_CAN_HANDLE_RGB |
+                                            GIMP_EXPORT_CAN_HANDLE_ALPHA),
+        nullptr, nullptr, nullptr);
+    gimp_procedure_add_int_argument(procedure, tst::kTileTypeKey, "Tile _type",
+                                    "1 to 6; 0 for the type the image was loaded with, or one its "
+                                    "size fits",
+                                    0, tst::kLastTileType, 0, G_PARAM_READWRITE);
+    gimp_procedure_add_int_argument(procedure, tst::kTileCountKey, "Tile _count",
+                                    "1 to 32767; 0 for the count the image was loaded with, or the "
+                                    "last tile place that shows anything",
+                                    0, tst::kMaxTileCount, 0, G_PARAM_READWRITE);
+  } else {
+    return nullptr;
+  }
+  gimp_procedure_set_menu_label(procedure, tst::kFormatLabel);
+  gimp_procedure_set_attribution(procedure, "The Brackenfold Tileset plug-in authors",
+                                 "The Brackenfold Tileset plug-in authors", "2026");
+  gimp_file_procedure_set_mime_types(GIMP_FILE_PROCEDURE(procedure), tst::kMimeType);
+  gimp_file_procedure_set_extensions(GIMP_FILE_PROCEDURE(procedure), tst::kFileExtension);
+  return procedure;
+}
+
+gboolean noTranslations(GimpPlugIn*, const gchar*, gchar**, gchar**) {
+  return FALSE;
+}
+
+}  // namespace
+
+// The plug-in's class, as GIMP's plug-in machinery wants it.
+struct TilesetPlugIn {
+  GimpPlugIn parent;
+};
+struct TilesetPlugInClass {
+  GimpPlugInClass parent;
+};
+G_DEFINE_TYPE(TilesetPlugIn, tileset_plug_in, GIMP_TYPE_PLUG_IN)
+
+static void tileset_plug_in_class_init(TilesetPlugInClass* klass) {
+  GimpPlugInClass* plugIn = GIMP_PLUG_IN_CLASS(klass);
+  plugIn->query_procedures = queryProcedures;
+  plugIn->create_procedure = createProcedure;
+  plugIn->set_i18n = noTranslations;
+}
+
+static void tileset_plug_in_init(TilesetPlugIn*) {}
+
+GIMP_MAIN(tileset_plug_in_get_type())
