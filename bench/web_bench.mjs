@@ -1,8 +1,9 @@
 // The npm package's decodeTileset on one file: the median of several runs.
 //   node web_bench.mjs TILESET [RUNS]   (from a folder where the package is installed)
 import { readFileSync } from "node:fs";
-import { decodeTileset } from "brackenfold-tileset";
+import { init, decodeTileset } from "brackenfold-tileset";
 
+await init();
 const bytes = new Uint8Array(readFileSync(process.argv[2]));
 const runs = Number(process.argv[3] ?? 7);
 const times = [];

@@ -12,9 +12,10 @@ mkdir -p -m 0700 "$XDG_RUNTIME_DIR"
 bash scripts/debian13_build.sh
 ctest --test-dir build/debian13/build --output-on-failure -j"$(nproc)"
 echo "lintian (errors fail the stage):"
+status=0
 report=$(lintian --fail-on error --suppress-tags initial-upload-closes-no-bugs \
-  build/packages/debian13/*.deb 2>&1 | grep -v "running with root privileges" || true)
+  build/packages/debian13/*.deb 2>&1) || status=$?
+report=$(grep -v "running with root privileges" <<<"$report" || true)
 echo "${report:-  no errors and no warnings}"
-lintian --fail-on error --suppress-tags initial-upload-closes-no-bugs \
-  build/packages/debian13/*.deb >/dev/null 2>&1
+[ "$status" -eq 0 ] || { echo "debian13 stage: lintian failed ($status)" >&2; exit 1; }
 bash scripts/test_installed.sh build/debian13/build build/packages/debian13

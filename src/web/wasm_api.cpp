@@ -1,16 +1,75 @@
-// The decoder's face for JavaScript, compiled to WebAssembly: the core's
-// push decoder, to which JavaScript hands the input's bytes as it reads
-// them, getting back the decoder's events and each strip's lines.
+// The core's face for JavaScript, compiled to WebAssembly. Decoding: the
+// streaming decoder's own steps, so that JavaScript copies each input byte
+// once, straight into the decoder's memory, and takes each strip's lines
+// from it. Encoding: a picture in WebAssembly's memory made into a file.
+// Every status JavaScript sees is the core's, as a number and a sentence.
 #include <emscripten/emscripten.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
 
 #include "stream_decoder.h"
+#include "tileset_encoder.h"
 
 using tst::StreamDecoder;
+
+namespace {
+
+// The one place a status becomes the package's error code, a stable string
+// JavaScript programs branch on.
+const char* codeName(tst::Status::Code code) {
+  using Code = tst::Status::Code;
+  switch (code) {
+    case Code::kOk:
+      return "OK";
+    case Code::kTooShort:
+      return "TOO_SHORT";
+    case Code::kBadVersion:
+      return "BAD_VERSION";
+    case Code::kBadTileType:
+    case Code::kNoSuchTileType:
+      return "BAD_TILE_TYPE";
+    case Code::kBadTileCount:
+    case Code::kTileCountRange:
+      return "BAD_TILE_COUNT";
+    case Code::kInputFailed:
+    case Code::kInputShrank:
+      return "READ_FAILED";
+    case Code::kOutOfMemory:
+      return "OUT_OF_MEMORY";
+    case Code::kOutputFailed:
+      return "WRITE_FAILED";
+    case Code::kSizeFitsNoCount:
+    case Code::kSizeFitsNotCount:
+      return "SIZE_MISMATCH";
+    case Code::kPartialAlpha:
+      return "PARTIAL_ALPHA";
+    case Code::kOpaqueKeyColour:
+      return "OPAQUE_KEY_COLOUR";
+    case Code::kCountNeeded:
+      return "TILE_COUNT_NEEDED";
+    case Code::kTypeNeeded:
+      return "TILE_TYPE_NEEDED";
+  }
+  return "FAILED";
+}
+
+// What JavaScript knows of a status, in `out`: its code, a tab, and its
+// sentence. Returns 0 for none, else 1.
+int32_t report(const tst::Status& status, char* out, uint32_t capacity) {
+  if (out != nullptr && capacity > 0) {
+    const std::string message = std::string(codeName(status.code())) + "\t" + tst::describe(status);
+    const std::size_t length = message.size() < capacity - 1 ? message.size() : capacity - 1;
+    std::memcpy(out, message.data(), length);
+    out[length] = '\0';
+  }
+  return status.isOk() ? 0 : 1;
+}
+
+}  // namespace
 
 extern "C" {
 
@@ -19,54 +78,88 @@ EMSCRIPTEN_KEEPALIVE StreamDecoder* tst_new() {
   return new (std::nothrow) StreamDecoder;
 }
 
-// Pushes `size` bytes from `data`; stores how many it took in *taken and
-// returns the event (StreamDecoder::Event counted from 0: need more,
-// header, strip, done, failed).
-EMSCRIPTEN_KEEPALIVE int32_t tst_push(StreamDecoder* d, const uint8_t* data, int32_t size,
-                                      int32_t* taken) {
-  std::size_t took = 0;
-  const StreamDecoder::Event event = d->push(data, static_cast<std::size_t>(size), took);
-  *taken = static_cast<int32_t>(took);
-  return static_cast<int32_t>(event);
+EMSCRIPTEN_KEEPALIVE void tst_delete(StreamDecoder* d) {
+  delete d;
 }
 
-// The input has ended: the next event.
-EMSCRIPTEN_KEEPALIVE int32_t tst_finish(StreamDecoder* d) {
-  return static_cast<int32_t>(d->finish());
+// The next event (StreamDecoder::Event counted from 0: need more, header,
+// strip, done, failed). While it is "need more", tst_room_left bytes go to
+// tst_room, then tst_received says how many came; tst_end says none will.
+EMSCRIPTEN_KEEPALIVE int32_t tst_next(StreamDecoder* d) {
+  return static_cast<int32_t>(d->next());
+}
+EMSCRIPTEN_KEEPALIVE uint8_t* tst_room(StreamDecoder* d) {
+  return d->room();
+}
+EMSCRIPTEN_KEEPALIVE uint32_t tst_room_left(const StreamDecoder* d) {
+  const std::size_t left = d->roomLeft();
+  return left > 0x40000000u ? 0x40000000u : static_cast<uint32_t>(left);
+}
+EMSCRIPTEN_KEEPALIVE void tst_received(StreamDecoder* d, uint32_t bytes) {
+  d->received(bytes);
+}
+EMSCRIPTEN_KEEPALIVE void tst_end(StreamDecoder* d) {
+  d->endInput();
 }
 
-// The status code (0 for none), then width, height, tile size, tile count
-// and tile type.
+// After the header: width, height, tile size, tile count and tile type, and
+// where each strip lies (6 + strip * stripBytes) and how many there are.
 EMSCRIPTEN_KEEPALIVE void tst_info(const StreamDecoder* d, int32_t* info) {
   const tst::TilesetInfo& i = d->info();
-  info[0] = static_cast<int32_t>(d->status().code());
-  info[1] = i.geometry.width;
-  info[2] = i.geometry.height;
-  info[3] = i.geometry.tileSize;
-  info[4] = i.geometry.tileCount;
-  info[5] = i.header.tileType;
+  info[0] = i.geometry.width;
+  info[1] = i.geometry.height;
+  info[2] = i.geometry.tileSize;
+  info[3] = i.geometry.tileCount;
+  info[4] = i.header.tileType;
+  info[5] = static_cast<int32_t>(i.geometry.stripBytes);
+  info[6] = i.geometry.strips();
 }
 
-// The strip last decoded: its first picture line, and its lines, one after
-// another, width * 4 bytes each.
-EMSCRIPTEN_KEEPALIVE int32_t tst_strip_first_line(const StreamDecoder* d) {
-  return d->stripFirstLine();
-}
+// The strip last decoded: its lines, one after another, width * 4 bytes each.
 EMSCRIPTEN_KEEPALIVE const uint8_t* tst_strip(const StreamDecoder* d) {
   return d->stripLine(0);
 }
-
-// What the status says, NUL-terminated in `out`.
-EMSCRIPTEN_KEEPALIVE void tst_message(const StreamDecoder* d, char* out, uint32_t capacity) {
-  if (capacity == 0) return;
-  const std::string message = tst::describe(d->status());
-  const std::size_t length = message.size() < capacity - 1 ? message.size() : capacity - 1;
-  std::memcpy(out, message.data(), length);
-  out[length] = '\0';
+EMSCRIPTEN_KEEPALIVE int32_t tst_strip_first_line(const StreamDecoder* d) {
+  return d->stripFirstLine();
 }
 
-EMSCRIPTEN_KEEPALIVE void tst_delete(StreamDecoder* d) {
-  delete d;
+EMSCRIPTEN_KEEPALIVE int32_t tst_status(const StreamDecoder* d, char* out, uint32_t capacity) {
+  return report(d->status(), out, capacity);
+}
+
+// Encodes the width x height RGBA picture at `pixels` as a tileset of
+// `tileType` and `tileCount` (0 for each: chosen from the picture, as the
+// other front ends choose). On success *file and *size say where the file's
+// bytes are (free them with tst_free_file); else the status.
+EMSCRIPTEN_KEEPALIVE int32_t tst_encode(const uint8_t* pixels, int32_t width, int32_t height,
+                                        int32_t tileType, int32_t tileCount, int32_t alphaCutoff,
+                                        uint8_t** file, uint32_t* size, char* out,
+                                        uint32_t capacity) {
+  const tst::PictureView view{pixels, width, height, 4 * static_cast<std::size_t>(width)};
+  tst::SaveRequest request;
+  request.tileType = tileType;
+  request.tileCount = tileCount;
+  request.alphaCutoff = alphaCutoff;
+  tst::EncodeSettings settings;
+  tst::Status status = tst::settleSettings(view, request, settings);
+  tst::TilesetBytes bytes;
+  if (status.isOk()) status = tst::encodeTileset(view, settings, bytes);
+  *file = nullptr;
+  *size = 0;
+  if (status.isOk()) {
+    *file = static_cast<uint8_t*>(std::malloc(bytes.size()));
+    if (*file == nullptr) {
+      status = tst::Status::outOfMemory(width, height);
+    } else {
+      std::memcpy(*file, bytes.data(), bytes.size());
+      *size = static_cast<uint32_t>(bytes.size());
+    }
+  }
+  return report(status, out, capacity);
+}
+
+EMSCRIPTEN_KEEPALIVE void tst_free_file(uint8_t* file) {
+  std::free(file);
 }
 
 }  // extern "C"

@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
-# The web tests: the npm package under Node's own test runner and the viewer
-# in headless Chromium, on the fixture table of the other front ends (and
-# the largest tileset), written out by the release build with the plug-in's
-# pictures as the oracle. The package is packed and installed as a user
-# installs it, with puppeteer-core beside it, in a folder that is removed
-# afterwards.
+# The web tests, on the fixture table of the other front ends (and the
+# largest tileset), written out by the release build with the plug-in's
+# pictures as the oracle:
+#   - the npm package under Node's test runner, imported and required;
+#   - the package as web developers build with it: esbuild (iife, cjs, esm),
+#     Vite and webpack pages in headless Chromium, TypeScript 5.0, 5.9 and 7
+#     in strict mode, module and classic workers, publint and attw;
+#   - the viewer page in headless Chromium.
+# The tools come from npm at the versions tests/web/package-lock.json pins
+# (npm ci), in a folder that is removed afterwards; the package is packed
+# and installed from its tarball, as a user installs it.
 #   bash tests/web/run.sh RELEASE_BUILD_FOLDER   (after scripts/web.sh)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -17,10 +22,12 @@ mkdir "$work/fixtures"
 "$release/bin/make_sample" --tiles 32767 "$work/fixtures/largest.tst"
 "$release/bin/export_fixtures" "$work/fixtures" "$work/fixtures/largest.tst"
 
+cp tests/web/package.json tests/web/package-lock.json tests/web/*.test.mjs tests/web/*.test.cjs "$work/"
+cp src/web/package/README.md "$work/package-readme.md"
 cd "$work"
-npm init -y >/dev/null
+npm ci --no-audit --no-fund
 npm pack "$web/package" --silent >/dev/null
-npm install --no-audit --no-fund ./brackenfold-tileset-*.tgz puppeteer-core@24.43.1
-cp "$OLDPWD"/tests/web/*.test.mjs .
-TST_WEB_FIXTURES=$work/fixtures TST_WEB_PAGE=$web/index.html \
-  node --test --test-concurrency=1 package.test.mjs viewer.test.mjs
+npm install --no-save --no-audit --no-fund ./brackenfold-tileset-*.tgz
+TST_WEB_FIXTURES=$work/fixtures TST_WEB_PAGE=$web/index.html TST_WEB_PACKAGE=$web/package \
+  node --test --test-concurrency=1 package.test.mjs package.test.cjs consumers.test.mjs \
+  viewer.test.mjs

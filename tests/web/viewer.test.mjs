@@ -6,7 +6,7 @@
 // TST_WEB_PAGE the built index.html.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { existsSync, readFileSync, statSync } from "node:fs";
+import { existsSync, readFileSync, statSync, truncateSync, unlinkSync, writeFileSync } from "node:fs";
 import { createServer } from "node:http";
 import { dirname, basename } from "node:path";
 import { inflateSync } from "node:zlib";
@@ -43,6 +43,7 @@ before(async () => {
   browser = await puppeteer.launch({
     executablePath: "/usr/bin/chromium",
     headless: "new",
+    timeout: 120000,  // a first start on a fresh machine builds its caches
     args: ["--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
       "--disable-background-networking", "--disable-component-update", "--disable-sync"],
   });
@@ -218,7 +219,8 @@ test("the npm package, imported by a browser, decodes as in Node", async () => {
   for (const picture of pictures.slice(0, 4)) {
     const bytes = readFileSync(picture.tileset).toString("base64");
     const got = await page.evaluate(async (bytes) => {
-      const { decodeTileset } = await import("/package/index.js");
+      const { init, decodeTileset } = await import("/package/index.js");
+      await init();
       const t = decodeTileset(Uint8Array.from(atob(bytes), (c) => c.charCodeAt(0)));
       let text = "";
       for (let i = 0; i < t.data.length; i += 0x8000) text += String.fromCharCode(...t.data.subarray(i, i + 0x8000));
@@ -228,6 +230,34 @@ test("the npm package, imported by a browser, decodes as in Node", async () => {
     assert.ok(Buffer.from(got.data, "base64").equals(readFileSync(`${fixtures}/${picture.name}.rgba`)),
       `${picture.name}: the browser's decode differs from the plug-in's lines`);
   }
+  await page.close();
+});
+
+test("a file of 2.2 GB, a valid header and a little data, shows its picture", async () => {
+  const path = `${fixtures}/huge.tst`;
+  const start = readFileSync(pictures.find((p) => p.name === "NineteenTiles").tileset).subarray(0, 6 + 40000);
+  writeFileSync(path, start);
+  truncateSync(path, 2.2e9);  // a hole: zero bytes, opaque black, past what was written
+  const { page } = await openViewer("disk");
+  assert.equal(await choose(page, path), "done");
+  const size = await page.$eval("#picture", (c) => [c.width, c.height]);
+  assert.deepEqual(size, [288, 96]);
+  const first = await canvasLines(page, 0, 1);
+  assert.deepEqual([...first.subarray(0, 4)], [...readFileSync(`${fixtures}/NineteenTiles.rgba`).subarray(0, 4)]);
+  assert.deepEqual([...(await canvasLines(page, 95, 1)).subarray(0, 4)], [0, 0, 0, 255]);
+  unlinkSync(path);
+  await page.close();
+});
+
+test("a file that cannot be read says so, with its name and the reason", async () => {
+  const { page } = await openViewer("disk");
+  await page.evaluate(() => {
+    Blob.prototype.arrayBuffer = () =>
+      Promise.reject(new DOMException("The file could not be read.", "NotReadableError"));
+  });
+  assert.equal(await choose(page, pictures[0].tileset), "refused");
+  const alert = await page.$eval("[role=alert]", (e) => (e.hidden ? "" : e.textContent));
+  assert.equal(alert, `${basename(pictures[0].tileset)}: cannot be read: The file could not be read.`);
   await page.close();
 });
 

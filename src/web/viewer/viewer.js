@@ -6,14 +6,14 @@
   "use strict";
   // Chromium's limit on a canvas side; a taller picture takes several.
   const CANVAS_LIMIT = 65535;
-  // Pixels decoded between two paints: a strip or more, never a long stall.
-  const PIXELS_PER_STEP = 1 << 19;
   const ZOOMS = [1, 2, 3, 4, 6, 8, 12, 16];
 
   const $ = (id) => document.getElementById(id);
   const state = { picture: null, zoom: 0, loading: 0, decoded: null, timing: {} };
-  let decoder = null;
-  const ready = createTilesetModule().then((wasm) => { decoder = tilesetDecoder(wasm); });
+  const tilesets = tilesetApi(createTilesetModule);
+  // Loaded now, so the first file chosen does not wait for it; a failure
+  // shows when a file is decoded.
+  tilesets.init().catch(() => {});
 
   function say(text) { $("status").textContent = text; }
 
@@ -108,6 +108,9 @@
     $("places").hidden = !on;
   }
 
+  // Decodes a chosen or dropped file strip by strip, reading through
+  // Blob.slice only the bytes the picture can use, so a file of any size
+  // opens, and paints each strip as it comes.
   async function load(file) {
     const ticket = ++state.loading;  // a later choice wins over this one
     clear();
@@ -115,50 +118,48 @@
     say(`Reading ${file.name}…`);
     document.body.dataset.state = "loading";
     const started = performance.now();
-    await ready;
-    const bytes = new Uint8Array(await file.arrayBuffer());
-    if (ticket !== state.loading) return;
-    let picture;
+    const strips = tilesets.decodeTilesetStrips(file);
     try {
-      picture = decoder.open(bytes);
-    } catch (error) {
-      say("");
-      showProblem(`${file.name}: ${error.message}`);
-      document.body.dataset.state = "refused";
-      return;
-    }
-    try {
-      const { width, height, tileSize, tileCount } = picture;
-      state.picture = { width, height, tileSize, tileCount, name: file.name };
-      state.decoded = new Uint8ClampedArray(width * height * 4);
-      showFacts(state.picture);
-      const { canvases, most } = makeCanvases(width, height, tileSize);
-      drawPlaces(state.picture);
-      applyZoom();
-      applyGrid();
-      const strips = Math.max(1, Math.floor(PIXELS_PER_STEP / (width * tileSize)));
-      for (let y = 0; y < height;) {
-        // A step stops where a canvas ends (their heights are whole strips).
-        const canvas = canvases[Math.floor(y / most)];
-        const untilCanvasEnds = (Number(canvas.dataset.top) + canvas.height - y) / tileSize;
-        const count = picture.nextInto(Math.min(strips, untilCanvasEnds), state.decoded, y * width * 4);
-        if (count === 0) break;
-        const image = new ImageData(state.decoded.subarray(y * width * 4, (y + count) * width * 4),
-                                    width, count);
-        canvas.getContext("2d").putImageData(image, 0, y - Number(canvas.dataset.top));
-        if (y === 0) state.timing.firstStrip = performance.now() - started;
-        y += count;
-        say(`Decoding ${file.name}: ${y} of ${height} lines`);
-        await pause();
+      let canvases = null, most = 0, lastPaint = performance.now();
+      for await (const strip of strips) {
         if (ticket !== state.loading) return;
+        const { width, height, tileSize, tileCount, y } = strip;
+        if (state.picture === null) {
+          state.picture = { width, height, tileSize, tileCount, name: file.name };
+          state.decoded = new Uint8ClampedArray(width * height * 4);
+          showFacts(state.picture);
+          ({ canvases, most } = makeCanvases(width, height, tileSize));
+          drawPlaces(state.picture);
+          applyZoom();
+          applyGrid();
+        }
+        state.decoded.set(strip.data, y * width * 4);
+        const canvas = canvases[Math.floor(y / most)];
+        canvas.getContext("2d").putImageData(new ImageData(strip.data, width, strip.lines), 0,
+                                             y - Number(canvas.dataset.top));
+        if (y === 0) state.timing.firstStrip = performance.now() - started;
+        // A pause now and then, for the page to show what is painted.
+        if (performance.now() - lastPaint > 30) {
+          say(`Decoding ${file.name}: ${y + strip.lines} of ${height} lines`);
+          await pause();
+          lastPaint = performance.now();
+          if (ticket !== state.loading) return;
+        }
       }
+      const p = state.picture;
       state.timing.whole = performance.now() - started;
       for (const id of ["zoom-in", "zoom-out", "grid", "save"]) $(id).disabled = false;
       applyZoom();
-      say(`${file.name}: ${width} × ${height} pixels, ${tileCount} tiles of ${tileSize} pixels.`);
+      say(`${file.name}: ${p.width} × ${p.height} pixels, ${p.tileCount} tiles of ${p.tileSize} pixels.`);
       document.body.dataset.state = "done";
+    } catch (error) {
+      if (ticket !== state.loading) return;
+      clear();
+      say("");
+      showProblem(`${file.name}: ${error && error.message ? error.message : String(error)}`);
+      document.body.dataset.state = "refused";
     } finally {
-      picture.close();
+      strips.return();  // a newer file, or an error: the decoding is let go
     }
   }
 
