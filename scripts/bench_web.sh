@@ -23,7 +23,7 @@ cp tests/web/package.json tests/web/package-lock.json bench/web_bench.mjs bench/
 native=$("$build/bin/plugin_decode_time" "$build/bin/brackenfold_tst.so" "$work/largest.tst" 7)
 kept=$("$build/bin/plugin_decode_time" --keep "$build/bin/brackenfold_tst.so" "$work/largest.tst" 7)
 wasm=$(cd "$work" && node web_bench.mjs largest.tst 7)
-viewer=$(cd "$work" && node viewer_bench.mjs "$PWD/build/web/index.html" "$work/largest.tst" 7)
+viewer=$(node "$work/viewer_bench.mjs" "$PWD/build/web/index.html" "$work/largest.tst" 7)
 echo "Largest tileset (288 x 116,512 pixels), whole decode, median of 7 runs:"
 echo "  native plug-in, line by line:                 $native ms"
 echo "  native plug-in, every line kept in a picture: $kept ms"
