@@ -26,7 +26,7 @@ packages=(
   shared-mime-info qtbase5-dev qt6-base-dev libimlib2-dev libgimp-3.0-dev libglycin-1-dev
   libseccomp-dev
   # the programs the front ends meet there
-  gimp glycin-loaders gir1.2-gly-1 python3-gi loupe tiled libgdk-pixbuf2.0-bin feh
+  gimp glycin-loaders gir1.2-gly-1 python3-gi tiled libgdk-pixbuf2.0-bin feh
   gir1.2-gnomedesktop-3.0 bubblewrap xvfb xauth
   # packaging
   dpkg-dev lintian file fakeroot

@@ -2,7 +2,8 @@
 # The whole test suite. It installs the Debian packages it needs, then runs
 # these stages, each in a build folder of its own under build/test/, with
 # every option it relies on stated on each configure, so that no earlier
-# configure (the README's, say) can hand it a stale test binary:
+# configure (the source build's in docs/installing.md, say) can hand it a
+# stale test binary:
 #   release   the release build, warnings as errors, every CTest test, the
 #             real programs (Tiled's tmxrasterizer, gdk-pixbuf-thumbnailer,
 #             feh) among them;
@@ -223,7 +224,8 @@ stage_windows() {
   rm -rf "$TMPDIR" && mkdir -p "$TMPDIR"
   export WINEPREFIX=$PWD/build/test/windows/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   [ -d "$WINEPREFIX" ] || wineboot --init >/dev/null 2>&1
-  trap 'wineserver --kill 2>/dev/null; wineserver --wait 2>/dev/null; rm -rf "$TMPDIR"' EXIT
+  # (No server left running is fine: the clean-up must not fail the stage.)
+  trap '{ wineserver --kill; wineserver --wait; } 2>/dev/null || true; rm -rf "$TMPDIR"' EXIT
   ctest --test-dir build/test/windows --output-on-failure
 }
 

@@ -156,6 +156,10 @@ TEST_F(Thumbnailer, ABadInputGivesAReasonAndNoOutput) {
         << r.err;
     EXPECT_EQ(r.err.find("usage:"), std::string::npos) << "not the whole help: " << r.err;
   }
+  const fixture::Outcome version =
+      fixture::runCommand(std::string(THUMBNAILER_PATH) + " --version", dir_.path(""));
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind("tst-thumbnailer 1.", 0), 0u) << version.out;
   const fixture::Outcome tooLarge = fixture::runCommand(
       std::string(THUMBNAILER_PATH) + " -s 99999999 " + good + " x.png", dir_.path(""));
   EXPECT_EQ(tooLarge.status, 2);

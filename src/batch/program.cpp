@@ -40,9 +40,29 @@ bool outputFolderUsable(const char* program, const CommonOptions& options) {
   return false;
 }
 
+namespace {
+
+// Prints `text` to standard output: the status for --help or --version.
 int printAndExit(const std::string& text) {
   std::fputs(text.c_str(), stdout);
   return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int answerBeforeRunning(Parsed parsed, const char* program, const char* usage,
+                        const std::string& problem) {
+  switch (parsed) {
+    case Parsed::kHelp:
+      return printAndExit(usage);
+    case Parsed::kVersion:
+      return printAndExit(std::string(program) + " " BRACKENFOLD_VERSION "\n");
+    case Parsed::kWrong:
+      return wrongUsage(program, problem);
+    case Parsed::kRun:
+      break;
+  }
+  return kRunOn;
 }
 
 }  // namespace batch

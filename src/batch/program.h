@@ -24,7 +24,10 @@ int wrongUsage(const char* program, const std::string& problem);
 // saying so.
 bool outputFolderUsable(const char* program, const CommonOptions& options);
 
-// Prints `text` to standard output: the status for --help or --version.
-int printAndExit(const std::string& text);
+// What the command line leaves to do: kRunOn to convert, else the exit
+// status once --help, --version or a usage error has been answered.
+constexpr int kRunOn = -1;
+int answerBeforeRunning(Parsed parsed, const char* program, const char* usage,
+                        const std::string& problem);
 
 }  // namespace batch

@@ -3,16 +3,7 @@
 #include <cstring>
 
 #include "format.h"
-
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#define TST_HAVE_SSSE3_PATH 1
-#define TST_SSSE3 __attribute__((target("ssse3")))
-#elif defined(__wasm_simd128__) && defined(__SSSE3__)
-#include <tmmintrin.h>
-#define TST_HAVE_SSSE3_PATH 1
-#define TST_SSSE3
-#endif
+#include "simd_path.h"
 
 namespace tst {
 namespace {

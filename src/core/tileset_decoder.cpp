@@ -24,34 +24,15 @@ Status Decoder::readHeader() {
   return stream_.status();
 }
 
-Status Decoder::decodeImage(uint8_t* pixels, std::size_t stride) {
+Status Decoder::decodeStrips(const std::function<bool()>& takeStrip) {
   Status status = readHeader();
   if (!status.isOk()) return status;
-  stream_.setOutput(pixels, stride);
-  for (;;) {
-    switch (pull()) {
-      case Event::kDone:
-        return Status::ok();
-      case Event::kFailed:
-        return stream_.status();
-      default:
-        break;
-    }
-  }
-}
-
-Status Decoder::decodeRows(const RowSink& sink) {
-  Status status = readHeader();
-  if (!status.isOk()) return status;
-  const int32_t tileSize = stream_.geometry().tileSize;
   for (;;) {
     switch (pull()) {
       case Event::kStrip:
-        for (int32_t row = 0; row < tileSize; ++row) {
-          if (!sink(stream_.stripFirstLine() + row, stream_.stripLine(row))) {
-            stream_.fail(Status::outputFailed());
-            return stream_.status();
-          }
+        if (!takeStrip()) {
+          stream_.fail(Status::outputFailed());
+          return stream_.status();
         }
         break;
       case Event::kDone:
@@ -62,6 +43,21 @@ Status Decoder::decodeRows(const RowSink& sink) {
         break;
     }
   }
+}
+
+Status Decoder::decodeImage(uint8_t* pixels, std::size_t stride) {
+  // Strips are decoded straight into the picture: nothing is left to do.
+  stream_.setOutput(pixels, stride);
+  return decodeStrips([] { return true; });
+}
+
+Status Decoder::decodeRows(const RowSink& sink) {
+  return decodeStrips([this, &sink] {
+    for (int32_t row = 0; row < stream_.geometry().tileSize; ++row) {
+      if (!sink(stream_.stripFirstLine() + row, stream_.stripLine(row))) return false;
+    }
+    return true;
+  });
 }
 
 }  // namespace tst

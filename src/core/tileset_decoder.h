@@ -37,6 +37,9 @@ class Decoder {
  private:
   // The decoder's next event, reading from the source while it wants bytes.
   StreamDecoder::Event pull();
+  // Reads the header if need be, then every strip, each handed to
+  // `takeStrip`; false from it ends the decoding with kOutputFailed.
+  Status decodeStrips(const std::function<bool()>& takeStrip);
 
   ByteSource& source_;
   StreamDecoder stream_;

@@ -6,8 +6,9 @@
 #include <libgimp/gimp.h>
 #include <libgimp/gimpui.h>
 
+#include <memory>
+#include <new>
 #include <string>
-#include <vector>
 
 #include "format.h"
 #include "input_file.h"
@@ -27,6 +28,13 @@ GimpValueArray* failure(GimpProcedure* procedure, const std::string& message) {
   return gimp_procedure_new_return_values(
       procedure, GIMP_PDB_EXECUTION_ERROR,
       g_error_new_literal(G_FILE_ERROR, G_FILE_ERROR_FAILED, message.c_str()));
+}
+
+// RGBA pixels for a picture of this size, or null: a picture too large for
+// memory is a failure to report, not a reason for the plug-in to die.
+std::unique_ptr<uint8_t[]> rgbaPixels(int64_t width, int64_t height) {
+  return std::unique_ptr<uint8_t[]>(new (std::nothrow)
+                                        uint8_t[4 * static_cast<std::size_t>(width * height)]);
 }
 
 // GIMP's magic for a tileset's header, one alternative a tile type: the
@@ -55,11 +63,12 @@ GimpValueArray* load(GimpProcedure* procedure, GimpRunMode, GFile* file, GimpMet
   files::FileSource source(stream.get());
   tst::Decoder decoder(source);
   tst::Status status = decoder.readHeader();
-  std::vector<uint8_t> pixels;
+  std::unique_ptr<uint8_t[]> pixels;
   if (status.isOk()) {
     const tst::PictureGeometry& g = decoder.geometry();
-    pixels.resize(g.lineBytes() * static_cast<std::size_t>(g.height));
-    status = decoder.decodeImage(pixels.data(), g.lineBytes());
+    pixels = rgbaPixels(g.width, g.height);
+    status = pixels == nullptr ? tst::Status::outOfMemory(g.width, g.height)
+                               : decoder.decodeImage(pixels.get(), g.lineBytes());
   }
   if (!status.isOk()) return failure(procedure, name + ": " + tst::describe(status));
 
@@ -70,7 +79,7 @@ GimpValueArray* load(GimpProcedure* procedure, GimpRunMode, GFile* file, GimpMet
   gimp_image_insert_layer(image, layer, nullptr, 0);
   GeglBuffer* buffer = gimp_drawable_get_buffer(GIMP_DRAWABLE(layer));
   const GeglRectangle whole{0, 0, g.width, g.height};
-  gegl_buffer_set(buffer, &whole, 0, babl_format(kPixels), pixels.data(), GEGL_AUTO_ROWSTRIDE);
+  gegl_buffer_set(buffer, &whole, 0, babl_format(kPixels), pixels.get(), GEGL_AUTO_ROWSTRIDE);
   g_object_unref(buffer);
   const tst::TilesetHeader& header = decoder.info().header;
   const std::string record = std::string(tst::kTileTypeKey) + "=" +
@@ -125,16 +134,19 @@ GimpValueArray* exportTileset(GimpProcedure* procedure, GimpRunMode runMode, Gim
   GimpDrawable* drawable = GIMP_DRAWABLE(layers[0]);
   g_free(layers);
   const int width = gimp_drawable_get_width(drawable), height = gimp_drawable_get_height(drawable);
-  std::vector<uint8_t> pixels(4 * static_cast<std::size_t>(width) *
-                              static_cast<std::size_t>(height));
+  const std::unique_ptr<uint8_t[]> pixels = rgbaPixels(width, height);
+  if (pixels == nullptr) {
+    if (made == GIMP_EXPORT_EXPORT) gimp_image_delete(image);
+    return failure(procedure, tst::describe(tst::Status::outOfMemory(width, height)));
+  }
   GeglBuffer* buffer = gimp_drawable_get_buffer(drawable);
   const GeglRectangle whole{0, 0, width, height};
-  gegl_buffer_get(buffer, &whole, 1.0, babl_format(kPixels), pixels.data(), GEGL_AUTO_ROWSTRIDE,
+  gegl_buffer_get(buffer, &whole, 1.0, babl_format(kPixels), pixels.get(), GEGL_AUTO_ROWSTRIDE,
                   GEGL_ABYSS_NONE);
   g_object_unref(buffer);
   if (made == GIMP_EXPORT_EXPORT) gimp_image_delete(image);
 
-  const tst::PictureView view{pixels.data(), width, height, 4 * static_cast<std::size_t>(width)};
+  const tst::PictureView view{pixels.get(), width, height, 4 * static_cast<std::size_t>(width)};
   tst::EncodeSettings settings;
   tst::TilesetBytes tileset;
   tst::Status status = tst::settleSettings(view, request, settings);

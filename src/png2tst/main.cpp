@@ -17,16 +17,9 @@ int main(int argc, char** argv) {
   using namespace png2tst;
   Options options;
   std::string error;
-  switch (parseArguments(argc, argv, options, error)) {
-    case batch::Parsed::kHelp:
-      return batch::printAndExit(kUsage);
-    case batch::Parsed::kVersion:
-      return batch::printAndExit("png2tst " BRACKENFOLD_VERSION "\n");
-    case batch::Parsed::kWrong:
-      return batch::wrongUsage("png2tst", error);
-    case batch::Parsed::kRun:
-      break;
-  }
+  const batch::Parsed parsed = parseArguments(argc, argv, options, error);
+  const int answered = batch::answerBeforeRunning(parsed, "png2tst", kUsage, error);
+  if (answered != batch::kRunOn) return answered;
   const batch::CommonOptions& common = options.common;
   if (!batch::outputFolderUsable("png2tst", common)) return 2;
   // Before any other thread: it takes the signals that would leave debris.

@@ -41,6 +41,10 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stdout);
     return 0;
   }
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::puts("tst-thumbnailer " BRACKENFOLD_VERSION);
+    return 0;
+  }
   if (argc != 5 || std::strcmp(argv[1], "-s") != 0) return usage("wrong arguments");
   int32_t size = 0;
   if (!parseSize(argv[2], size)) {

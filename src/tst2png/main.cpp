@@ -21,16 +21,9 @@ int main(int argc, char** argv) {
   using namespace tst2png;
   Options options;
   std::string error;
-  switch (parseArguments(argc, argv, options, error)) {
-    case batch::Parsed::kHelp:
-      return batch::printAndExit(kUsage);
-    case batch::Parsed::kVersion:
-      return batch::printAndExit("tst2png " BRACKENFOLD_VERSION "\n");
-    case batch::Parsed::kWrong:
-      return batch::wrongUsage("tst2png", error);
-    case batch::Parsed::kRun:
-      break;
-  }
+  const batch::Parsed parsed = parseArguments(argc, argv, options, error);
+  const int answered = batch::answerBeforeRunning(parsed, "tst2png", kUsage, error);
+  if (answered != batch::kRunOn) return answered;
   const batch::CommonOptions& common = options.common;
   if (!options.info && !batch::outputFolderUsable("tst2png", common)) return 2;
   // Before any other thread: it takes the signals that would leave debris.

@@ -22,7 +22,8 @@ mkdir "$work/fixtures"
 "$release/bin/make_sample" --tiles 32767 "$work/fixtures/largest.tst"
 "$release/bin/export_fixtures" "$work/fixtures" "$work/fixtures/largest.tst"
 
-cp tests/web/package.json tests/web/package-lock.json tests/web/*.test.mjs tests/web/*.test.cjs "$work/"
+cp tests/web/package.json tests/web/package-lock.json tests/web/chromium.mjs tests/web/*.test.mjs \
+  tests/web/*.test.cjs "$work/"
 cp src/web/package/README.md "$work/package-readme.md"
 cd "$work"
 npm ci --no-audit --no-fund

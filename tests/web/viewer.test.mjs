@@ -10,7 +10,7 @@ import { existsSync, readFileSync, statSync, truncateSync, unlinkSync, writeFile
 import { createServer } from "node:http";
 import { dirname, basename } from "node:path";
 import { inflateSync } from "node:zlib";
-import puppeteer from "puppeteer-core";
+import { launchChromium } from "./chromium.mjs";
 
 const fixtures = process.env.TST_WEB_FIXTURES;
 const pagePath = process.env.TST_WEB_PAGE;
@@ -40,13 +40,7 @@ before(async () => {
   });
   await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
   urls = { disk: `file://${pagePath}`, http: `http://127.0.0.1:${server.address().port}/index.html` };
-  browser = await puppeteer.launch({
-    executablePath: "/usr/bin/chromium",
-    headless: "new",
-    timeout: 120000,  // a first start on a fresh machine builds its caches
-    args: ["--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
-      "--disable-background-networking", "--disable-component-update", "--disable-sync"],
-  });
+  browser = await launchChromium();
 });
 
 after(async () => {
