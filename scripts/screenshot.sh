@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Takes the README's pictures: GNOME's image viewer (eog), a real GTK
+# Takes the documentation's pictures: GNOME's image viewer (eog), a real GTK
 # program, showing the bundled sample through the gdk-pixbuf loader, on a
 # virtual X display (docs/eog.png); Tiled, the map editor, with a map drawn
 # from the sample as its tileset image, through the Qt 5 plug-in

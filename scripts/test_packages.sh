@@ -13,7 +13,7 @@ source scripts/packages.sh
 ensure_packages lintian libglib2.0-bin file
 
 bash scripts/package.sh
-echo "lintian (errors fail the stage; the warnings are explained in the README):"
+echo "lintian (errors fail the stage; docs/testing.md explains the warnings):"
 status=0
 # lintian's scratch files go in a folder of the build's, removed afterwards.
 lintian_tmp=$PWD/build/lintian-tmp

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The test command's own test: it must build what it tests. In a throwaway
-# overlay of this checkout (nothing here changes), the README's source build
+# overlay of this checkout (nothing here changes), the documented source build
 # is configured with tests off, and so is the release stage's own folder;
 # then a failing test is added to the suite, and the release stage of
 # scripts/test.sh must fail on it. Needs root (or sudo) for the overlay.
