@@ -74,6 +74,18 @@ Status RandomAccessDecoder::hold(int64_t index) {
 
 Status RandomAccessDecoder::copyRect(int32_t left, int32_t top, int32_t width, int32_t rows,
                                      uint8_t* out, std::size_t stride) {
+  // A host asking line by line, in order, is served from the strip held.
+  const int32_t tileSize = info_.geometry.tileSize;
+  if (rows == 1 && top / tileSize == held_) {
+    std::memcpy(out, strip_->line(top % tileSize) + 4 * std::size_t(left),
+                4 * static_cast<std::size_t>(width));
+    return Status::ok();
+  }
+  return copyStrips(left, top, width, rows, out, stride);
+}
+
+Status RandomAccessDecoder::copyStrips(int32_t left, int32_t top, int32_t width, int32_t rows,
+                                       uint8_t* out, std::size_t stride) {
   const PictureGeometry& g = info_.geometry;
   const int64_t tileSize = g.tileSize, first = top, end = int64_t{top} + rows;
   const auto at = [&](int64_t y) { return out + static_cast<std::size_t>(y - first) * stride; };

@@ -42,6 +42,9 @@ class RandomAccessDecoder {
   // Reads the bytes the input holds of strip `index` into the raw buffer.
   Status read(int64_t index, std::size_t& available);
   Status hold(int64_t index);
+  // copyRect's way for whatever the strip held cannot serve.
+  Status copyStrips(int32_t left, int32_t top, int32_t width, int32_t rows, uint8_t* out,
+                    std::size_t stride);
 
   RandomAccessSource& source_;
   int64_t inputSize_;

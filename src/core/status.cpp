@@ -11,6 +11,7 @@ Status Status::inputFailed(const char* reason) {
   Status status(Code::kInputFailed);
   if (reason == nullptr || *reason == '\0') reason = "read error";
   std::strncpy(status.reason_, reason, sizeof status.reason_ - 1);
+  status.reason_[sizeof status.reason_ - 1] = '\0';
   return status;
 }
 

@@ -35,7 +35,7 @@ class Status {
     kTypeNeeded,        // nothing says the tile type
   };
 
-  Status() = default;
+  Status() { reason_[0] = '\0'; }
   static Status ok() { return {}; }
   static Status tooShort(int64_t bytes) { return {Code::kTooShort, bytes}; }
   static Status badVersion(int64_t version) { return {Code::kBadVersion, version}; }
@@ -78,11 +78,15 @@ class Status {
 
  private:
   Status(Code code, int64_t a = 0, int64_t b = 0, int64_t c = 0, int64_t d = 0)
-      : code_(code), values_{a, b, c, d} {}
+      : code_(code), values_{a, b, c, d} {
+    reason_[0] = '\0';
+  }
 
   Code code_ = Code::kOk;
   int64_t values_[4] = {0, 0, 0, 0};
-  char reason_[120] = {};
+  // Only as much is written as the reason takes: an ok status, made for
+  // every line a host asks for, stays cheap.
+  char reason_[120];
 };
 
 // The status in words, naming the field and its value where there is one:

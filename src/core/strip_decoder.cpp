@@ -22,8 +22,11 @@ void fillWithKey(uint8_t* strip, std::size_t from, std::size_t to) {
   for (std::size_t p = from; p < to; ++p) strip[p] = kKeyColour[p % 3];
 }
 
+// (The decoders take their output by value: a copy that no store to the
+// pixels can alias, so the compiler keeps it in registers.)
+
 // A strip that is all key colour, decoded: `lines` transparent lines.
-void fillDecodedWithKey(int32_t width, int32_t lines, const StripOutput& out) {
+void fillDecodedWithKey(int32_t width, int32_t lines, StripOutput out) {
   const ByteOrder o = byteOrder(out.order);
   const uint8_t pixel[4] = {kKeyColour[o.first], kKeyColour[o.second], kKeyColour[o.third], 0};
   for (int32_t y = 0; y < lines; ++y) {
@@ -34,7 +37,7 @@ void fillDecodedWithKey(int32_t width, int32_t lines, const StripOutput& out) {
 }
 
 void decodeStripScalar(const uint8_t* strip, int32_t width, int32_t tileSize,
-                       const StripOutput& out) {
+                       StripOutput out) {
   const ByteOrder o = byteOrder(out.order);
   const std::size_t step = 3 * static_cast<std::size_t>(tileSize);
   for (int32_t row = 0; row < tileSize; ++row) {
@@ -67,7 +70,7 @@ TST_SSSE3 inline __m128i fourPixels(const uint8_t* src, __m128i widen) {
 // transposed into four picture rows, and alpha is set with a compare, all
 // with no branch.
 TST_SSSE3 void decodeStripSsse3(const uint8_t* strip, int32_t width, int32_t tileSize,
-                                const StripOutput& out) {
+                                StripOutput out) {
   const ByteOrder o = byteOrder(out.order);
   const auto at = [](int pixel, int byte) { return static_cast<char>(3 * pixel + byte); };
   const __m128i widen =
@@ -82,6 +85,7 @@ TST_SSSE3 void decodeStripSsse3(const uint8_t* strip, int32_t width, int32_t til
   const std::size_t columnBytes = 3 * size;
   const std::size_t columns = static_cast<std::size_t>(width);
   const std::size_t stride = out.stride;
+  uint8_t* const picture = out.pixels;
 
   for (std::size_t x = 0; x < columns; x += 4) {
     // Picture columns x to x + 3 are consecutive columns of one tile, which
@@ -98,7 +102,7 @@ TST_SSSE3 void decodeStripSsse3(const uint8_t* strip, int32_t width, int32_t til
       const __m128i t2 = _mm_unpacklo_epi32(c2, c3), t3 = _mm_unpackhi_epi32(c2, c3);
       const __m128i rows[4] = {_mm_unpacklo_epi64(t0, t2), _mm_unpackhi_epi64(t0, t2),
                                _mm_unpacklo_epi64(t1, t3), _mm_unpackhi_epi64(t1, t3)};
-      uint8_t* dst = out.pixels + y * stride + 4 * x;
+      uint8_t* dst = picture + y * stride + 4 * x;
       for (int r = 0; r < 4; ++r) {
         const __m128i isKey = _mm_cmpeq_epi32(rows[r], key);
         const __m128i pixels = _mm_or_si128(rows[r], _mm_andnot_si128(isKey, opaque));
