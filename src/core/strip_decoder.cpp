@@ -36,8 +36,7 @@ void fillDecodedWithKey(int32_t width, int32_t lines, StripOutput out) {
   }
 }
 
-void decodeStripScalar(const uint8_t* strip, int32_t width, int32_t tileSize,
-                       StripOutput out) {
+void decodeStripScalar(const uint8_t* strip, int32_t width, int32_t tileSize, StripOutput out) {
   const ByteOrder o = byteOrder(out.order);
   const std::size_t step = 3 * static_cast<std::size_t>(tileSize);
   for (int32_t row = 0; row < tileSize; ++row) {
