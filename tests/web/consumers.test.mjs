@@ -124,7 +124,13 @@ ${DIGEST}
 self.onmessage = async (event) => self.postMessage(digest(await decodeTilesetAsync(event.data)));
 `;
 
-test("a Vite page and its worker, with Vite's defaults, decode in Chromium", async () => {
+// Vite 8 and webpack-cli 7 run on Node.js 20.19 and later; Debian 12's own
+// Node.js is 18, where these two say why they did not run.
+const [nodeMajor, nodeMinor] = process.versions.node.split(".").map(Number);
+const bundlers = nodeMajor > 20 || (nodeMajor === 20 && nodeMinor >= 19) ? {}
+  : { skip: `Vite 8 and webpack-cli 7 need Node.js 20.19 or later, not ${process.versions.node}` };
+
+test("a Vite page and its worker, with Vite's defaults, decode in Chromium", bundlers, async () => {
   const dir = project("vite-app", {
     "index.html": `<!doctype html><script type="module" src="/main.js"></script>`,
     "main.js": `import { decodeTilesetAsync } from "brackenfold-tileset";\n${pageMain}`,
@@ -136,7 +142,7 @@ test("a Vite page and its worker, with Vite's defaults, decode in Chromium", asy
   assert.equal(await titleOf(join(dir, "dist")), `${expected} ${expected}`);
 });
 
-test("a webpack page and its worker decode in Chromium", async () => {
+test("a webpack page and its worker decode in Chromium", bundlers, async () => {
   const dir = project("webpack-app", {
     "src/index.js": `import { decodeTilesetAsync } from "brackenfold-tileset";\n${pageMain}`,
     "src/worker.js": pageWorker,
