@@ -122,4 +122,14 @@ Status encodeTileset(const PictureView& picture, const EncodeSettings& settings,
   return Status::ok();
 }
 
+Status saveTileset(const PictureView& picture, const SaveRequest& request, TilesetBytes& file,
+                   EncodeSettings* settled) {
+  file = TilesetBytes();
+  EncodeSettings settings;
+  Status status = settleSettings(picture, request, settings);
+  if (status.isOk()) status = encodeTileset(picture, settings, file);
+  if (settled != nullptr) *settled = settings;
+  return status;
+}
+
 }  // namespace tst

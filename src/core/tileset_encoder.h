@@ -85,4 +85,10 @@ struct SaveRequest {
 Status settleSettings(const PictureView& picture, const SaveRequest& request,
                       EncodeSettings& settings);
 
+// What a front end that saves calls: the settings settled for `request`,
+// then the picture encoded with them. `settled`, when given, says which type
+// and count were used.
+Status saveTileset(const PictureView& picture, const SaveRequest& request, TilesetBytes& file,
+                   EncodeSettings* settled = nullptr);
+
 }  // namespace tst

@@ -11,7 +11,6 @@
 #include <io.h>
 #else
 #include <fcntl.h>
-#include <poll.h>
 #include <unistd.h>
 #endif
 
@@ -170,31 +169,6 @@ std::ptrdiff_t FileSource::read(uint8_t* into, std::size_t size) {
 }
 
 const char* FileSource::failure() const {
-  return systemReason(error_);
-}
-
-std::ptrdiff_t DescriptorSource::read(uint8_t* into, std::size_t size) {
-#if defined(_WIN32)
-  const int got =
-      ::_read(fd_, into, static_cast<unsigned>(size > 0x40000000u ? 0x40000000u : size));
-#else
-  ssize_t got;
-  for (;;) {
-    got = ::read(fd_, into, size);
-    if (got >= 0 || errno == EINTR) {
-      if (got >= 0) break;
-      continue;
-    }
-    // A descriptor handed over non-blocking is waited on.
-    pollfd ready{fd_, POLLIN, 0};
-    if (errno != EAGAIN || ::poll(&ready, 1, -1) < 0) break;
-  }
-#endif
-  if (got < 0) error_ = errno;
-  return got < 0 ? -1 : static_cast<std::ptrdiff_t>(got);
-}
-
-const char* DescriptorSource::failure() const {
   return systemReason(error_);
 }
 

@@ -61,19 +61,6 @@ class FileSource : public tst::ByteSource {
   int error_ = 0;  // errno of the failed read
 };
 
-// An open descriptor (a pipe, a socket) as a decoder's source, read with
-// read(2) alone: nothing is asked of it but its bytes.
-class DescriptorSource : public tst::ByteSource {
- public:
-  explicit DescriptorSource(int fd) : fd_(fd) {}
-  std::ptrdiff_t read(uint8_t* into, std::size_t size) override;
-  const char* failure() const override;
-
- private:
-  int fd_;
-  int error_ = 0;
-};
-
 // A file as a source of strips read by offset: each read is one seek and
 // one read.
 class FileRandomSource : public tst::RandomAccessSource {

@@ -147,10 +147,8 @@ GimpValueArray* exportTileset(GimpProcedure* procedure, GimpRunMode runMode, Gim
   if (made == GIMP_EXPORT_EXPORT) gimp_image_delete(image);
 
   const tst::PictureView view{pixels.get(), width, height, 4 * static_cast<std::size_t>(width)};
-  tst::EncodeSettings settings;
   tst::TilesetBytes tileset;
-  tst::Status status = tst::settleSettings(view, request, settings);
-  if (status.isOk()) status = tst::encodeTileset(view, settings, tileset);
+  const tst::Status status = tst::saveTileset(view, request, tileset);
   if (!status.isOk()) return failure(procedure, tst::describe(status));
   GError* error = nullptr;
   // Written whole to a temporary file beside it, then renamed over it.

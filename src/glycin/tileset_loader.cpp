@@ -17,8 +17,8 @@
 #include <string>
 
 #include "dbus_peer.h"
+#include "descriptor_source.h"
 #include "format.h"
-#include "input_file.h"
 #include "tileset_decoder.h"
 
 namespace {
@@ -32,7 +32,7 @@ constexpr guint32 kR8g8b8a8 = 5;
 // front to back.
 struct Picture {
   int fd = -1;
-  std::unique_ptr<files::DescriptorSource> source;
+  std::unique_ptr<glycin::DescriptorSource> source;
   std::unique_ptr<tst::Decoder> decoder;
   ~Picture() {
     if (fd >= 0) close(fd);
@@ -56,7 +56,7 @@ GDBusMessage* init(Picture& picture, GDBusMessage* call) {
   GUnixFDList* fds = g_dbus_message_get_unix_fd_list(call);
   picture.fd = fds == nullptr ? -1 : g_unix_fd_list_get(fds, handle, nullptr);
   if (picture.fd < 0) return failure(call, tst::Status::inputFailed("glycin gave no file to read"));
-  picture.source = std::make_unique<files::DescriptorSource>(picture.fd);
+  picture.source = std::make_unique<glycin::DescriptorSource>(picture.fd);
   picture.decoder = std::make_unique<tst::Decoder>(*picture.source);
   const tst::Status status = picture.decoder->readHeader();
   if (!status.isOk()) return failure(call, status);

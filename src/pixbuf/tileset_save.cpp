@@ -75,9 +75,7 @@ gboolean encode(GdkPixbuf* picture, gchar** keys, gchar** values, tst::TilesetBy
   const tst::PictureView view{gdk_pixbuf_read_pixels(picture), gdk_pixbuf_get_width(picture),
                               gdk_pixbuf_get_height(picture),
                               static_cast<std::size_t>(gdk_pixbuf_get_rowstride(picture))};
-  tst::EncodeSettings settings;
-  tst::Status status = tst::settleSettings(view, request, settings);
-  if (status.isOk()) status = tst::encodeTileset(view, settings, file);
+  const tst::Status status = tst::saveTileset(view, request, file);
   if (status.isOk()) return TRUE;
   return fail(status.code() == tst::Status::Code::kOutOfMemory
                   ? GDK_PIXBUF_ERROR_INSUFFICIENT_MEMORY

@@ -74,10 +74,8 @@ batch::Said Converter::run(const batch::Job& job, bool& ok) const {
   request.alphaCutoff = options_.alphaCutoff;
   request.chooseType = false;
   tst::EncodeSettings settings;
-  const tst::Status settled = tst::settleSettings(view, request, settings);
-  if (!settled.isOk()) return failure(input, withHint(settled), ok);
   tst::TilesetBytes tileset;
-  const tst::Status encoded = tst::encodeTileset(view, settings, tileset);
+  const tst::Status encoded = tst::saveTileset(view, request, tileset, &settings);
   if (!encoded.isOk()) return failure(input, withHint(encoded), ok);
 
   const std::string shownOutput = job.output == "-" ? "standard output" : job.output;

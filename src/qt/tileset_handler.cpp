@@ -81,11 +81,9 @@ bool TilesetHandler::write(const QImage& image) {
   request.tileType = subType_;
   request.recordedType = image.text(tst::kTileTypeKey).toInt();
   request.recordedCount = image.text(tst::kTileCountKey).toInt();
-  tst::EncodeSettings settings;
   tst::TilesetBytes file;
-  tst::Status status = rgba.isNull() ? tst::Status::outOfMemory(image.width(), image.height())
-                                     : tst::settleSettings(view, request, settings);
-  if (status.isOk()) status = tst::encodeTileset(view, settings, file);
+  const tst::Status status = rgba.isNull() ? tst::Status::outOfMemory(image.width(), image.height())
+                                           : tst::saveTileset(view, request, file);
   if (!status.isOk()) {
     qCWarning(lcBrackenfoldTileset, "%s", tst::describe(status).c_str());
     return false;

@@ -102,6 +102,17 @@ function tilesetApi(createModule) {
         this.at += count;
       }
     }
+    // The event `event` stands for once the input has no more to give:
+    // after "need more" the input ends and the decoder finishes; a failure
+    // is thrown.
+    settled(event) {
+      if (event === Event.needMore) {
+        this.end();
+        event = this.next();
+      }
+      if (event === Event.failed) throw this.failure();
+      return event;
+    }
     readInfo() {
       const m = this.m, at = this.text + MESSAGE_BYTES;
       m._tst_info(this.d, at);
@@ -149,15 +160,10 @@ function tilesetApi(createModule) {
       decoding.feed(bytes);
       let picture = null;
       for (;;) {
-        let event = decoding.next();
-        if (event === Event.needMore) {
-          decoding.end();
-          event = decoding.next();
-        }
-        if (event === Event.failed) throw decoding.failure();
-        if (event === Event.header) picture = newPicture(decoding.info);
-        if (event === Event.strip) decoding.stripInto(picture.data, decoding.firstLine() * picture.width * 4);
+        const event = decoding.settled(decoding.next());
         if (event === Event.done) return picture;
+        if (event === Event.header) picture = newPicture(decoding.info);
+        else decoding.stripInto(picture.data, decoding.firstLine() * picture.width * 4);
       }
     } finally {
       decoding.close();
@@ -173,40 +179,46 @@ function tilesetApi(createModule) {
     }
   }
 
-  /** Each strip (one row of tiles) of a tileset as it is decoded. */
-  async function* decodeTilesetStrips(input) {
+  // The header and strip events of decoding `input`: bytes, or a Blob of
+  // which only the bytes the picture can use are read. The decoding is
+  // closed when the caller stops.
+  async function* eventsOf(input, what) {
     await init();
     const blob = isBlob(input);
-    const bytes = blob ? null : bytesOf(input, "decodeTilesetStrips", BYTES + ", a Blob or a File");
+    const bytes = blob ? null : bytesOf(input, what, BYTES + ", a Blob or a File");
     const decoding = new Decoding(wasm);
     try {
       let read = 0;  // of a Blob: the bytes read so far
       if (!blob) decoding.feed(bytes);
       for (;;) {
-        let event = decoding.next();
-        if (event === Event.needMore) {
+        const event = decoding.next();
+        if (event === Event.needMore && blob) {
           // Only the bytes the picture can show: never past them.
-          const wanted = blob ? Math.min(input.size, decoding.info ? decoding.usefulBytes : 6) : read;
+          const wanted = Math.min(input.size, decoding.info ? decoding.usefulBytes : 6);
           if (read < wanted) {
             const end = Math.min(wanted, read + BLOB_CHUNK);
             decoding.feed(await readSlice(input, read, end));
             read = end;
             continue;
           }
-          decoding.end();
-          event = decoding.next();
         }
-        if (event === Event.failed) throw decoding.failure();
-        if (event === Event.done) return;
-        if (event === Event.strip) {
-          const { width, tileSize } = decoding.info;
-          const data = new Uint8ClampedArray(width * tileSize * 4);
-          decoding.stripInto(data, 0);
-          yield { ...decoding.info, y: decoding.firstLine(), lines: tileSize, data };
-        }
+        const settled = decoding.settled(event);
+        if (settled === Event.done) return;
+        yield [settled, decoding];
       }
     } finally {
       decoding.close();
+    }
+  }
+
+  /** Each strip (one row of tiles) of a tileset as it is decoded. */
+  async function* decodeTilesetStrips(input) {
+    for await (const [event, decoding] of eventsOf(input, "decodeTilesetStrips")) {
+      if (event !== Event.strip) continue;
+      const { width, tileSize } = decoding.info;
+      const data = new Uint8ClampedArray(width * tileSize * 4);
+      decoding.stripInto(data, 0);
+      yield { ...decoding.info, y: decoding.firstLine(), lines: tileSize, data };
     }
   }
 
@@ -216,12 +228,10 @@ function tilesetApi(createModule) {
     await init();
     if (!isBlob(input)) return decodeTileset(input);
     let picture = null;
-    for await (const strip of decodeTilesetStrips(input)) {
-      if (picture === null) {
-        const { width, height, tileSize, tileType, tileCount } = strip;
-        picture = newPicture({ width, height, tileSize, tileType, tileCount });
-      }
-      picture.data.set(strip.data, strip.y * picture.width * 4);
+    for await (const [event, decoding] of eventsOf(input, "decodeTilesetAsync")) {
+      // Each strip straight into the picture: no copy of its own.
+      if (event === Event.header) picture = newPicture(decoding.info);
+      else decoding.stripInto(picture.data, decoding.firstLine() * picture.width * 4);
     }
     return picture;
   }

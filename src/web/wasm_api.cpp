@@ -140,10 +140,8 @@ EMSCRIPTEN_KEEPALIVE int32_t tst_encode(const uint8_t* pixels, int32_t width, in
   request.tileType = tileType;
   request.tileCount = tileCount;
   request.alphaCutoff = alphaCutoff;
-  tst::EncodeSettings settings;
-  tst::Status status = tst::settleSettings(view, request, settings);
   tst::TilesetBytes bytes;
-  if (status.isOk()) status = tst::encodeTileset(view, settings, bytes);
+  tst::Status status = tst::saveTileset(view, request, bytes);
   *file = nullptr;
   *size = 0;
   if (status.isOk()) {
