@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "header_check.h"
@@ -109,6 +110,31 @@ TEST(Status, EveryOtherOutcomeInWords) {
   EXPECT_EQ(tst::describe(tst::Status::outOfMemory(288, 116512)),
             "not enough memory for a 288 x 116512 tileset picture");
   EXPECT_FALSE(tst::Status::inputShrank(1, 0).notATileset());
+}
+
+// Programs branch on these names: each is fixed once published.
+TEST(Status, StableCodeNames) {
+  using Code = tst::Status::Code;
+  const std::pair<Code, const char*> names[] = {
+      {Code::kOk, "OK"},
+      {Code::kTooShort, "TOO_SHORT"},
+      {Code::kBadVersion, "BAD_VERSION"},
+      {Code::kBadTileType, "BAD_TILE_TYPE"},
+      {Code::kBadTileCount, "BAD_TILE_COUNT"},
+      {Code::kInputFailed, "READ_FAILED"},
+      {Code::kInputShrank, "READ_FAILED"},
+      {Code::kOutOfMemory, "OUT_OF_MEMORY"},
+      {Code::kOutputFailed, "WRITE_FAILED"},
+      {Code::kNoSuchTileType, "BAD_TILE_TYPE"},
+      {Code::kTileCountRange, "BAD_TILE_COUNT"},
+      {Code::kSizeFitsNoCount, "SIZE_MISMATCH"},
+      {Code::kSizeFitsNotCount, "SIZE_MISMATCH"},
+      {Code::kPartialAlpha, "PARTIAL_ALPHA"},
+      {Code::kOpaqueKeyColour, "OPAQUE_KEY_COLOUR"},
+      {Code::kCountNeeded, "TILE_COUNT_NEEDED"},
+      {Code::kTypeNeeded, "TILE_TYPE_NEEDED"},
+  };
+  for (const auto& [code, name] : names) EXPECT_STREQ(tst::codeName(code), name);
 }
 
 TEST(LabelCopy, UsableBuffers) {

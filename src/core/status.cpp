@@ -90,4 +90,41 @@ std::string describe(const Status& status) {
   return "";
 }
 
+const char* codeName(Status::Code code) {
+  using Code = Status::Code;
+  switch (code) {
+    case Code::kOk:
+      return "OK";
+    case Code::kTooShort:
+      return "TOO_SHORT";
+    case Code::kBadVersion:
+      return "BAD_VERSION";
+    case Code::kBadTileType:
+    case Code::kNoSuchTileType:
+      return "BAD_TILE_TYPE";
+    case Code::kBadTileCount:
+    case Code::kTileCountRange:
+      return "BAD_TILE_COUNT";
+    case Code::kInputFailed:
+    case Code::kInputShrank:
+      return "READ_FAILED";
+    case Code::kOutOfMemory:
+      return "OUT_OF_MEMORY";
+    case Code::kOutputFailed:
+      return "WRITE_FAILED";
+    case Code::kSizeFitsNoCount:
+    case Code::kSizeFitsNotCount:
+      return "SIZE_MISMATCH";
+    case Code::kPartialAlpha:
+      return "PARTIAL_ALPHA";
+    case Code::kOpaqueKeyColour:
+      return "OPAQUE_KEY_COLOUR";
+    case Code::kCountNeeded:
+      return "TILE_COUNT_NEEDED";
+    case Code::kTypeNeeded:
+      return "TILE_TYPE_NEEDED";
+  }
+  return "FAILED";
+}
+
 }  // namespace tst

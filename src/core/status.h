@@ -94,4 +94,9 @@ class Status {
 // kOk.
 std::string describe(const Status& status);
 
+// The code's stable name ("TOO_SHORT", "PARTIAL_ALPHA", ...), which the
+// libraries' users branch on: a name once given is never changed. Several
+// codes share a name where a user cannot tell them apart by what to do.
+const char* codeName(Status::Code code);
+
 }  // namespace tst

@@ -18,50 +18,12 @@ using tst::StreamDecoder;
 
 namespace {
 
-// The one place a status becomes the package's error code, a stable string
-// JavaScript programs branch on.
-const char* codeName(tst::Status::Code code) {
-  using Code = tst::Status::Code;
-  switch (code) {
-    case Code::kOk:
-      return "OK";
-    case Code::kTooShort:
-      return "TOO_SHORT";
-    case Code::kBadVersion:
-      return "BAD_VERSION";
-    case Code::kBadTileType:
-    case Code::kNoSuchTileType:
-      return "BAD_TILE_TYPE";
-    case Code::kBadTileCount:
-    case Code::kTileCountRange:
-      return "BAD_TILE_COUNT";
-    case Code::kInputFailed:
-    case Code::kInputShrank:
-      return "READ_FAILED";
-    case Code::kOutOfMemory:
-      return "OUT_OF_MEMORY";
-    case Code::kOutputFailed:
-      return "WRITE_FAILED";
-    case Code::kSizeFitsNoCount:
-    case Code::kSizeFitsNotCount:
-      return "SIZE_MISMATCH";
-    case Code::kPartialAlpha:
-      return "PARTIAL_ALPHA";
-    case Code::kOpaqueKeyColour:
-      return "OPAQUE_KEY_COLOUR";
-    case Code::kCountNeeded:
-      return "TILE_COUNT_NEEDED";
-    case Code::kTypeNeeded:
-      return "TILE_TYPE_NEEDED";
-  }
-  return "FAILED";
-}
-
 // What JavaScript knows of a status, in `out`: its code, a tab, and its
 // sentence. Returns 0 for none, else 1.
 int32_t report(const tst::Status& status, char* out, uint32_t capacity) {
   if (out != nullptr && capacity > 0) {
-    const std::string message = std::string(codeName(status.code())) + "\t" + tst::describe(status);
+    const std::string message =
+        std::string(tst::codeName(status.code())) + "\t" + tst::describe(status);
     const std::size_t length = message.size() < capacity - 1 ? message.size() : capacity - 1;
     std::memcpy(out, message.data(), length);
     out[length] = '\0';
