@@ -130,6 +130,9 @@ want asan || want fuzz || want tsan && packages+=(clang libclang-rt-14-dev llvm)
 want valgrind && packages+=(valgrind)
 want windows && packages+=(g++-mingw-w64-x86-64-posix wine64 wine googletest wixl)
 want web && packages+=(emscripten chromium python3 nodejs)
+# The published format's tests: the Kaitai Struct description (its compiler
+# from npm), the upstream file(1) and shared-mime-info entries.
+want release && packages+=(python3-kaitaistruct python3-pil file libglib2.0-bin nodejs)
 want package && packages+=(lintian libglib2.0-bin file dpkg-dev)
 want debian13 && packages+=(mmdebstrap)
 ensure_packages "${packages[@]}"
@@ -156,6 +159,8 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
 stage_release() {
+  # Debian's nodejs comes without npm; a Node.js from elsewhere may bring its own.
+  command -v npm >/dev/null || ensure_packages npm
   build_release
   ctest --test-dir "$release" --output-on-failure -j"$jobs"
 }
