@@ -431,8 +431,8 @@ TEST(LoaderSave, OptionsAndThePixbufsOwnByOneRule) {
   ASSERT_NE(loaded, nullptr) << error->message;
   struct Case {
     std::vector<const char*> options;  // key, value, ...
-    std::vector<std::pair<const char*, const char*>>
-        own;              // replaces the loaded ones; null: removed
+    // The pixbuf's own options that replace the loaded ones (null: removed).
+    std::vector<std::pair<const char*, const char*>> own;
     std::string outcome;  // the error, or "type T, N tiles"
   };
   const std::string typeRange = ", not a tile type from 1 to 6";
