@@ -102,5 +102,65 @@ elif os.path.exists(os.path.join(work, "refused.tst")):
     failures.append("the refused export left a file")
 partial.delete()
 
+# The image's record (the parasite its load attached) read by the core's one
+# rule: a value that is no tile type or count refuses the export, naming
+# the parasite; a count recorded without a type applies to the type given.
+def tiles_image(record):
+    """A 288 x 32 opaque picture, with `record` as its parasite's text."""
+    image = Gimp.Image.new(288, 32, Gimp.ImageBaseType.RGB)
+    layer = Gimp.Layer.new(image, "tiles", 288, 32, Gimp.ImageType.RGBA_IMAGE, 100,
+                           Gimp.LayerMode.NORMAL)
+    image.insert_layer(layer, None, 0)
+    Gimp.context_set_foreground(Gegl.Color.new("rgb(0.2, 0.4, 0.6)"))
+    layer.fill(Gimp.FillType.FOREGROUND)
+    image.attach_parasite(Gimp.Parasite.new("brackenfold-tileset", Gimp.PARASITE_PERSISTENT,
+                                            list(record.encode() + b"\0")))
+    return image
+
+
+def export_with(image, path, tile_type):
+    """Exports through the procedure itself, with its tile-type argument."""
+    procedure = Gimp.get_pdb().lookup_procedure("file-brackenfold-tileset-export")
+    config = procedure.create_config()
+    config.set_property("run-mode", Gimp.RunMode.NONINTERACTIVE)
+    config.set_property("image", image)
+    config.set_property("file", Gio.File.new_for_path(path))
+    config.set_property("tile-type", tile_type)
+    values = procedure.run(config)
+    return values.index(0) == Gimp.PDBStatusType.SUCCESS, values
+
+
+def header(path):
+    data = open(path, "rb").read(6)
+    return (int.from_bytes(data[4:6], "little"), int.from_bytes(data[2:4], "little"))
+
+
+origin = "in the image's parasite brackenfold-tileset is "
+for record, reason in (
+        ("tile-type=9 tile-count=1", "the tile-type " + origin + '"9", not a tile type'),
+        ("tile-type=abc tile-count=14", "the tile-type " + origin + '"abc", not a tile type'),
+        ("tile-type=2 tile-count=-4", "the tile-count " + origin + '"-4", not a tile count'),
+        ("tile-type=0", "the tile-type " + origin + '"0", not a tile type')):
+    image = tiles_image(record)
+    out = os.path.join(work, "record-refused.tst")
+    done, why = export(image, out)
+    if done:
+        failures.append("the record '%s' was exported" % record)
+    elif reason not in why:
+        failures.append("the refusal of '%s' does not say %s: %s" % (record, reason, why))
+    image.delete()
+for record, tile_type, expected in (("tile-type=2 tile-count=17", 0, (2, 17)),
+                                    ("tile-count=17", 2, (2, 17)),
+                                    ("tile-type=abc tile-count=17", 1, (1, 9))):
+    image = tiles_image(record)
+    out = os.path.join(work, "record.tst")
+    done, _ = export_with(image, out, tile_type)
+    if not done:
+        failures.append("the record '%s' was not exported: %s" %
+                        (record, Gimp.get_pdb().get_last_error()))
+    elif header(out) != expected:
+        failures.append("the record '%s' made type %d, %d tiles" % ((record,) + header(out)))
+    image.delete()
+
 with open(os.environ["TST_GIMP_RESULT"], "w") as result:
     result.write("\n".join(failures) if failures else "ok")

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <new>
 
+#include <sys/stat.h>
+
 #include "loaded_plugin.h"
 #include "tileset_files.h"
 
@@ -160,6 +162,28 @@ TEST(LargeFiles, RunningOutOfMemoryIsReportedNotACrash) {
     EXPECT_EQ(api.loadGetLine(handle, 40, line.data()), 1);
     api.loadExit(handle);
     line.assign(line.size(), 0xAB);
+  }
+}
+
+// Init is noexcept: what it cannot open (nothing there, a FIFO, a
+// directory, a device) it refuses with no reason string nobody asked for,
+// so that no allocation past the handle can end the host.
+TEST(LargeFiles, InitRefusesWhatItCannotOpenAllocatingOnlyTheHandle) {
+  const host::EntryPoints& api = plugin();
+  fixture::ScratchDir dir;
+  const std::string fifo = dir.path("fifo.tst");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& path :
+       {dir.path("missing.tst"), fifo, dir.path(""), std::string("/dev/null")}) {
+    for (const std::size_t failFrom : {SIZE_MAX, std::size_t{1}}) {
+      allocations = {};
+      allocations.failFrom = failFrom;
+      allocations.enabled = true;
+      PictureHandle* handle = api.loadInit(path.c_str());
+      allocations.enabled = false;
+      EXPECT_EQ(handle, nullptr) << path;
+      EXPECT_EQ(allocations.count, 1u) << path << ": allocations past the handle";
+    }
   }
 }
 

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "failing_allocations.h"
 #include "golden_files.h"
 #include "header_check.h"
 #include "loaded_plugin.h"
@@ -400,7 +401,7 @@ TEST(LoaderSave, OptionsPicturesThatNeverWereTilesetsAndRefusals) {
     const char* reason;
   };
   const Case cases[] = {
-      {"tile-type", "9", nullptr, "tile-type takes a number from 1 to 6, not 9"},
+      {"tile-type", "9", nullptr, "the option tile-type is \"9\", not a tile type from 1 to 6"},
       {"quality", "9", nullptr,
        "a tileset takes the options tile-type and tile-count, not quality"},
       {"tile-count", "20", nullptr,
@@ -418,6 +419,196 @@ TEST(LoaderSave, OptionsPicturesThatNeverWereTilesetsAndRefusals) {
     ASSERT_NE(error, nullptr) << c.reason;
     EXPECT_NE(std::strstr(error->message, c.reason), nullptr) << error->message;
   }
+}
+
+// The save options and the pixbuf's own options (as a loaded pixbuf carries
+// them, or as its owner set them) by the core's one rule.
+TEST(LoaderSave, OptionsAndThePixbufsOwnByOneRule) {
+  fixture::ScratchDir dir;
+  const std::string path = dir.write("t.tst", fixture::tileset(14, 2));
+  GError* error = nullptr;
+  Ref<GdkPixbuf> loaded(gdk_pixbuf_new_from_file(path.c_str(), &error));
+  ASSERT_NE(loaded, nullptr) << error->message;
+  struct Case {
+    std::vector<const char*> options;  // key, value, ...
+    // The pixbuf's own options that replace the loaded ones (null: removed).
+    std::vector<std::pair<const char*, const char*>> own;
+    std::string outcome;  // the error, or "type T, N tiles"
+  };
+  const std::string typeRange = ", not a tile type from 1 to 6";
+  const std::string countRange = ", not a tile count from 1 to 32767";
+  const std::vector<Case> cases = {
+      {{}, {}, "type 2, 14 tiles"},
+      {{"tile-type", "abc"}, {}, "the option tile-type is \"abc\"" + typeRange},
+      {{"tile-type", "1.5"}, {}, "the option tile-type is \"1.5\"" + typeRange},
+      {{"tile-count", "-4"}, {}, "the option tile-count is \"-4\"" + countRange},
+      {{"tile-count", ""}, {}, "the option tile-count is \"\"" + countRange},
+      {{}, {{"tile-type", "9"}}, "the pixbuf's option tile-type is \"9\"" + typeRange},
+      {{}, {{"tile-type", "abc"}}, "the pixbuf's option tile-type is \"abc\"" + typeRange},
+      {{}, {{"tile-count", "-4"}}, "the pixbuf's option tile-count is \"-4\"" + countRange},
+      // What the options override is not read; a count without a type
+      // applies to the type given.
+      {{"tile-type", "2"}, {{"tile-type", "abc"}, {"tile-count", "17"}}, "type 2, 14 tiles"},
+      {{"tile-type", "2"}, {{"tile-type", nullptr}, {"tile-count", "17"}}, "type 2, 17 tiles"},
+      {{"tile-count", "16"}, {{"tile-count", "-4"}}, "type 2, 16 tiles"},
+      {{"tile-type", "1"}, {}, "type 1, 9 tiles"},
+  };
+  for (const Case& c : cases) {
+    Ref<GdkPixbuf> copy(gdk_pixbuf_copy(loaded.get()));
+    ASSERT_TRUE(gdk_pixbuf_copy_options(loaded.get(), copy.get()));
+    for (const auto& own : c.own) {
+      gdk_pixbuf_remove_option(copy.get(), own.first);
+      if (own.second != nullptr) gdk_pixbuf_set_option(copy.get(), own.first, own.second);
+    }
+    std::vector<char*> keys, values;
+    for (std::size_t i = 0; i < c.options.size(); i += 2) {
+      keys.push_back(const_cast<char*>(c.options[i]));
+      values.push_back(const_cast<char*>(c.options[i + 1]));
+    }
+    keys.push_back(nullptr);
+    values.push_back(nullptr);
+    gchar* buffer = nullptr;
+    gsize size = 0;
+    error = nullptr;
+    std::string outcome;
+    if (gdk_pixbuf_save_to_bufferv(copy.get(), &buffer, &size, "tst", keys.data(), values.data(),
+                                   &error)) {
+      const Bytes file(buffer, buffer + size);
+      outcome = "type " + std::to_string(file.at(4) | file.at(5) << 8) + ", " +
+                std::to_string(file.at(2) | file.at(3) << 8) + " tiles";
+      g_free(buffer);
+    } else {
+      Error owned(error);
+      outcome = error != nullptr ? error->message : "no error";
+    }
+    EXPECT_EQ(outcome, c.outcome) << (c.options.empty() ? "" : c.options[0]);
+  }
+}
+
+// gdk-pixbuf opens (and empties) a file before it calls a saver, and deletes
+// it when the saver fails. Where the application writes instead (a callback,
+// a stream), a save refused for what the picture and the options say calls
+// it with nothing: an existing file the callback would write survives.
+TEST(LoaderSave, ASaveRefusedForThePictureOrTheOptionsWritesNothing) {
+  fixture::ScratchDir dir;
+  const std::string path = dir.write("t.tst", fixture::tileset(14, 2));
+  GError* error = nullptr;
+  Ref<GdkPixbuf> loaded(gdk_pixbuf_new_from_file(path.c_str(), &error));
+  ASSERT_NE(loaded, nullptr) << error->message;
+  const Bytes existing = fixture::tileset(3, 1);
+  const std::string target = dir.write("existing.tst", existing);
+
+  struct Target {
+    std::string path;
+    std::FILE* file = nullptr;
+    int calls = 0;
+  };
+  // Writes into the target in place, emptying it at the first call.
+  const GdkPixbufSaveFunc writeInPlace = [](const gchar* bytes, gsize size, GError**,
+                                            gpointer data) -> gboolean {
+    auto* t = static_cast<Target*>(data);
+    if (t->calls++ == 0) t->file = std::fopen(t->path.c_str(), "wb");
+    return t->file != nullptr && std::fwrite(bytes, 1, size, t->file) == size;
+  };
+  struct Case {
+    const char* what;
+    std::function<GdkPixbuf*(GdkPixbuf*)> picture;  // made from the loaded one
+    std::vector<const char*> options;
+  };
+  const auto copyOf = [](GdkPixbuf* p) {
+    GdkPixbuf* copy = gdk_pixbuf_copy(p);
+    gdk_pixbuf_copy_options(p, copy);
+    return copy;
+  };
+  const std::vector<Case> cases = {
+      {"an unknown option", copyOf, {"quality", "9"}},
+      {"an option that is no tile type", copyOf, {"tile-type", "abc"}},
+      {"a count that lays out another size", copyOf, {"tile-count", "30"}},
+      {"the pixbuf's own option",
+       [&](GdkPixbuf* p) {
+         GdkPixbuf* copy = copyOf(p);
+         gdk_pixbuf_remove_option(copy, "tile-type");
+         gdk_pixbuf_set_option(copy, "tile-type", "9");
+         return copy;
+       },
+       {}},
+      {"a pixel half transparent",
+       [&](GdkPixbuf* p) {
+         GdkPixbuf* copy = copyOf(p);
+         gdk_pixbuf_get_pixels(copy)[4 * 40 + 3] = 100;
+         return copy;
+       },
+       {}},
+      {"a size no tileset has",
+       [](GdkPixbuf*) { return gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, 100, 30); },
+       {}},
+  };
+  for (const Case& c : cases) {
+    Ref<GdkPixbuf> picture(c.picture(loaded.get()));
+    std::vector<char*> keys, values;
+    for (std::size_t i = 0; i < c.options.size(); i += 2) {
+      keys.push_back(const_cast<char*>(c.options[i]));
+      values.push_back(const_cast<char*>(c.options[i + 1]));
+    }
+    keys.push_back(nullptr);
+    values.push_back(nullptr);
+    Target t{target};
+    error = nullptr;
+    EXPECT_FALSE(gdk_pixbuf_save_to_callbackv(picture.get(), writeInPlace, &t, "tst", keys.data(),
+                                              values.data(), &error))
+        << c.what;
+    Error owned(error);
+    EXPECT_NE(error, nullptr) << c.what;
+    if (t.file != nullptr) std::fclose(t.file);
+    EXPECT_EQ(t.calls, 0) << c.what << ": the callback was called";
+    EXPECT_TRUE(fixture::readFile(target) == existing) << c.what << ": the file changed";
+  }
+  // gdk_pixbuf_save itself, as docs/gtk-gnome.md says, deletes the file it
+  // opened when the saver fails: the reason the saver refuses first.
+  Ref<GdkPixbuf> odd(gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, 100, 30));
+  error = nullptr;
+  EXPECT_FALSE(gdk_pixbuf_save(odd.get(), target.c_str(), "tst", &error, nullptr));
+  Error owned(error);
+  EXPECT_FALSE(g_file_test(target.c_str(), G_FILE_TEST_EXISTS)) << "gdk-pixbuf kept the file";
+}
+
+// Out of memory while a load or a save fails (the sentence takes memory)
+// is reported as an error: the program that loads goes on.
+TEST(LoaderModule, NoMemoryForTheReasonEndsNoProgram) {
+  fixture::failAllocations(true);
+  const bool served = fixture::allocationsServed();
+  fixture::failAllocations(false);
+  if (served) GTEST_SKIP() << "this program's operator new is not the one in use (valgrind's is)";
+  const Bytes bad = fixture::header(19, 3, 1);
+  Ref<GdkPixbufLoader> loader(gdk_pixbuf_loader_new_with_type("tst", nullptr));
+  ASSERT_NE(loader, nullptr);
+  Ref<GdkPixbuf> odd(gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, 100, 30));
+  gdk_pixbuf_fill(odd.get(), 0xFF);
+  GError* loadError = nullptr;
+  GError* saveError = nullptr;
+  GError* optionError = nullptr;
+  gchar* buffer = nullptr;
+  gsize size = 0;
+  fixture::failAllocations(true);
+  const gboolean written =
+      gdk_pixbuf_loader_write(loader.get(), bad.data(), bad.size(), &loadError);
+  const gboolean saved =
+      gdk_pixbuf_save_to_buffer(odd.get(), &buffer, &size, "tst", &saveError, nullptr);
+  const gboolean optioned = gdk_pixbuf_save_to_buffer(odd.get(), &buffer, &size, "tst",
+                                                      &optionError, "tile-type", "abc", nullptr);
+  fixture::failAllocations(false);
+  Error owned[] = {Error(loadError), Error(saveError), Error(optionError)};
+  gdk_pixbuf_loader_close(loader.get(), nullptr);
+  EXPECT_FALSE(written);
+  ASSERT_NE(loadError, nullptr);
+  EXPECT_TRUE(g_error_matches(loadError, GDK_PIXBUF_ERROR, GDK_PIXBUF_ERROR_CORRUPT_IMAGE))
+      << loadError->message;
+  EXPECT_FALSE(saved);
+  ASSERT_NE(saveError, nullptr);
+  EXPECT_FALSE(optioned);
+  ASSERT_NE(optionError, nullptr);
+  EXPECT_TRUE(g_error_matches(optionError, GDK_PIXBUF_ERROR, GDK_PIXBUF_ERROR_INSUFFICIENT_MEMORY))
+      << optionError->message;
 }
 
 class LoaderRefuses : public testing::TestWithParam<fixture::MalformedTileset> {};

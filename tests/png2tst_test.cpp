@@ -277,6 +277,56 @@ TEST_F(Png2tst, CountsFromTheSizeAndWhatThePictureShows) {
   EXPECT_TRUE(fixture::pluginPicture(path("past.tst")).rgba == past) << "place 33 kept";
 }
 
+// The PNG's record (tst2png's text chunks) read by the core's one rule: a
+// value that is no tile type or count is refused, naming the record; one
+// the options override is not read; a count without a type applies to the
+// type given.
+TEST_F(Png2tst, ReadsThePngsRecordByOneRule) {
+  const fixture::PluginPicture picture =
+      fixture::pluginPicture(dir_.write("t.tst", fixture::tileset(14, 2)));
+  struct Case {
+    const char* arguments;
+    std::vector<std::pair<std::string, std::string>> record;
+    std::string outcome;  // in the error, or in the converted line
+  };
+  const std::string typeRange = ", not a tile type from 1 to 6";
+  const std::string countRange = ", not a tile count from 1 to 32767";
+  const std::vector<Case> cases = {
+      {"", {{"tile-type", "7"}}, "the PNG's tile-type record is \"7\"" + typeRange},
+      {"", {{"tile-type", "abc"}}, "the PNG's tile-type record is \"abc\"" + typeRange},
+      {"", {{"tile-type", "0"}}, "the PNG's tile-type record is \"0\"" + typeRange},
+      {"", {{"tile-type", "32767"}}, "the PNG's tile-type record is \"32767\"" + typeRange},
+      {"",
+       {{"tile-type", "2"}, {"tile-count", "-4"}},
+       "the PNG's tile-count record is \"-4\"" + countRange},
+      {"",
+       {{"tile-type", "2"}, {"tile-count", "1.5"}},
+       "the PNG's tile-count record is \"1.5\"" + countRange},
+      {"", {{"tile-type", "2"}, {"tile-count", "17"}}, "(17 tiles of type 2)"},
+      {"--tile-type 2", {{"tile-count", "17"}}, "(17 tiles of type 2)"},
+      {"--tile-type 2", {{"tile-type", "abc"}, {"tile-count", "17"}}, "(14 tiles of type 2)"},
+      {"--tile-count 16", {{"tile-type", "2"}, {"tile-count", "abc"}}, "(16 tiles of type 2)"},
+      {"", {{"tile-count", "17"}}, "the PNG does not say its tile type"},
+  };
+  for (const Case& c : cases) {
+    fixture::PngToWrite png;
+    png.width = 288, png.height = 32;
+    for (uint32_t y = 0; y < 32; ++y)
+      png.lines.emplace_back(picture.rgba.begin() + 4 * 288 * y,
+                             picture.rgba.begin() + 4 * 288 * (y + 1));
+    png.text = c.record;
+    ASSERT_TRUE(fixture::writePng(path("r.png"), png));
+    const Outcome r = run(std::string(c.arguments) + " -o " + path("r.tst") + " " + path("r.png"));
+    const bool converted = c.outcome[0] == '(';
+    EXPECT_EQ(r.status, converted ? 0 : 1) << c.outcome << ": " << r.err;
+    const std::string& said = converted ? r.out : r.err;
+    EXPECT_NE(said.find(converted ? c.outcome : path("r.png") + ": " + c.outcome),
+              std::string::npos)
+        << said;
+    fs::remove(path("r.tst"));
+  }
+}
+
 TEST_F(Png2tst, OutputsFollowTheConvertersRules) {
   const std::string a = dir_.write("a.tst", fixture::tileset(3, 1));
   const std::string b = dir_.write("b.tst", fixture::tileset(5, 2));

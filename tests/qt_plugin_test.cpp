@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QColor>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
@@ -392,7 +394,98 @@ TEST(QtWriter, SubTypesAndPicturesThatNeverWereTilesets) {
   QImageWriter badType(QString::fromStdString(dir.path("badtype.tst")), "tst");
   badType.setSubType("9");
   EXPECT_FALSE(badType.write(fresh));
-  EXPECT_EQ(WarningCapture::messages().back(), "there is no tile type 9: the types are 1 to 6");
+  EXPECT_EQ(WarningCapture::messages().back(),
+            "Qt's subtype is \"9\", not a tile type from 1 to 6");
+}
+
+// A picture made anew (no image text) of the plug-in's picture of `path`.
+QImage freshImage(const fixture::PluginPicture& picture) {
+  QImage fresh(picture.width, picture.height, QImage::Format_RGBA8888);
+  for (int y = 0; y < picture.height; ++y)
+    std::memcpy(fresh.scanLine(y), &picture.rgba[4 * static_cast<std::size_t>(y) * picture.width],
+                4 * static_cast<std::size_t>(picture.width));
+  return fresh;
+}
+
+// The sub-type and the image's text by the core's one rule: what is no tile
+// type or count is refused, naming where it came from; a count without a
+// type applies to the type given.
+TEST(QtWriter, SubTypeAndImageTextByOneRule) {
+  fixture::ScratchDir dir;
+  const QImage fresh =
+      freshImage(fixture::pluginPicture(dir.write("t.tst", fixture::tileset(14, 2))));
+  struct Case {
+    const char* subType;  // "" for none
+    std::vector<std::pair<const char*, const char*>> texts;
+    std::string outcome;  // the warning, or "type T, N tiles"
+  };
+  const std::string typeRange = ", not a tile type from 1 to 6";
+  const std::string countRange = ", not a tile count from 1 to 32767";
+  const std::vector<Case> cases = {
+      {"abc", {}, "Qt's subtype is \"abc\"" + typeRange},
+      {"1.5", {}, "Qt's subtype is \"1.5\"" + typeRange},
+      {"0x1", {}, "Qt's subtype is \"0x1\"" + typeRange},
+      {"99999999999", {}, "Qt's subtype is \"99999999999\"" + typeRange},
+      {"-1", {}, "Qt's subtype is \"-1\"" + typeRange},
+      {"7", {}, "Qt's subtype is \"7\"" + typeRange},
+      {"", {{"tile-type", "0"}}, "the image text tile-type is \"0\"" + typeRange},
+      {"", {{"tile-type", "abc"}}, "the image text tile-type is \"abc\"" + typeRange},
+      {"", {{"tile-type", "9"}}, "the image text tile-type is \"9\"" + typeRange},
+      {"", {{"tile-type", ""}}, "the image text tile-type is \"\"" + typeRange},
+      {"",
+       {{"tile-type", "2"}, {"tile-count", "-4"}},
+       "the image text tile-count is \"-4\"" + countRange},
+      {"2", {{"tile-count", "0"}}, "the image text tile-count is \"0\"" + countRange},
+      // A count without a type applies to the sub-type; a record of
+      // another type, or one the sub-type overrides, is not read.
+      {"2", {{"tile-count", "17"}}, "type 2, 17 tiles"},
+      {"2", {{"tile-type", "abc"}, {"tile-count", "17"}}, "type 2, 14 tiles"},
+      {"1", {{"tile-type", "2"}, {"tile-count", "17"}}, "type 1, 9 tiles"},
+      {"", {{"tile-type", "2"}, {"tile-count", "16"}}, "type 2, 16 tiles"},
+      {"", {{"tile-count", "9"}}, "type 1, 9 tiles"},
+  };
+  for (const Case& c : cases) {
+    QImage image = fresh;
+    for (const auto& text : c.texts) image.setText(text.first, text.second);
+    const std::string out = dir.path("out.tst");
+    QFile::remove(QString::fromStdString(out));
+    WarningCapture warnings;
+    QImageWriter writer(QString::fromStdString(out), "tst");
+    if (*c.subType != '\0') writer.setSubType(c.subType);
+    const bool written = writer.write(image);
+    std::string outcome;
+    if (written) {
+      const Bytes file = fixture::readFile(out);
+      outcome = file.size() < 6 ? "short"
+                                : "type " + std::to_string(file[4] | file[5] << 8) + ", " +
+                                      std::to_string(file[2] | file[3] << 8) + " tiles";
+    } else if (!WarningCapture::messages().empty()) {
+      outcome = WarningCapture::messages().back();
+    }
+    EXPECT_EQ(outcome, c.outcome) << "subtype \"" << c.subType << "\"";
+  }
+}
+
+// A full disk fails the write, even for a tileset small enough to sit whole
+// in the file's buffer until a close that reports to no one.
+TEST(QtWriter, AFullDiskFailsTheWrite) {
+  if (!QFileInfo::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  QImage opaque(32, 32, QImage::Format_RGBA8888);  // one tile: 3 KiB
+  opaque.fill(QColor(10, 20, 30));
+  fixture::ScratchDir dir;
+  const QImage large =
+      freshImage(fixture::pluginPicture(dir.write("l.tst", fixture::tileset(300, 1))));
+  for (const QImage* image : std::vector<const QImage*>{&opaque, &large}) {
+    WarningCapture warnings;
+    QImageWriter writer(QStringLiteral("/dev/full"), "tst");
+    EXPECT_FALSE(writer.write(*image)) << image->height() << " lines";
+    ASSERT_FALSE(WarningCapture::messages().empty());
+    EXPECT_EQ(WarningCapture::messages().back(),
+              "Cannot write the tileset: No space left on device");
+    QFile device(QStringLiteral("/dev/full"));
+    ASSERT_TRUE(device.open(QIODevice::WriteOnly));
+    EXPECT_FALSE(image->save(&device, "tst")) << "through QImage::save on a QFile";
+  }
 }
 
 TEST(QtWriter, AGoldenPairRoundTrips) {

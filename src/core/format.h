@@ -21,6 +21,7 @@ constexpr std::size_t kTileTypeAt = 4;
 constexpr int16_t kTilesetVersion = 20;  // fact
 constexpr int16_t kFirstTileType = 1;    // fact
 constexpr int16_t kLastTileType = 6;     // fact
+constexpr int32_t kFirstTileCount = 1;
 constexpr int32_t kMaxTileCount = 32767;
 
 // Tile edge in pixels: 32 for types 1, 3 and 5, 16 for types 2, 4 and 6.

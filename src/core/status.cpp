@@ -15,6 +15,32 @@ Status Status::inputFailed(const char* reason) {
   return status;
 }
 
+Status Status::given(Code code, const char* where, const char* shown, int64_t value) {
+  Status status(code, value);
+  // The origin takes at most 79 bytes, the value the rest.
+  constexpr std::size_t kOriginBytes = 80;
+  if (where == nullptr || *where == '\0') where = "the value";
+  std::strncpy(status.reason_, where, kOriginBytes - 1);
+  status.reason_[kOriginBytes - 1] = '\0';
+  char* rest = status.reason_ + std::strlen(status.reason_) + 1;
+  const std::size_t room = static_cast<std::size_t>(status.reason_ + sizeof status.reason_ - rest);
+  std::strncpy(rest, shown != nullptr ? shown : "", room - 1);
+  rest[room - 1] = '\0';
+  return status;
+}
+
+Status Status::givenTileType(const char* where, const char* shown, int64_t value) {
+  return given(Code::kNoSuchTileType, where, shown, value);
+}
+
+Status Status::givenTileCount(const char* where, const char* shown, int64_t value) {
+  return given(Code::kTileCountRange, where, shown, value);
+}
+
+const char* Status::shownValue() const {
+  return hasOrigin() ? reason_ + std::strlen(reason_) + 1 : "";
+}
+
 namespace {
 
 // The sizes a picture of tiles of `tileSize` pixels can have.
@@ -61,10 +87,21 @@ std::string describe(const Status& status) {
     case Status::Code::kOutputFailed:
       return "the picture's lines could not be written";
     case Status::Code::kNoSuchTileType:
+      if (*status.origin() != '\0') {
+        return std::string(status.origin()) + " is " + status.shownValue() +
+               ", not a tile type from " + std::to_string(kFirstTileType) + " to " +
+               std::to_string(kLastTileType);
+      }
       return "there is no tile type " + a + ": the types are " + std::to_string(kFirstTileType) +
              " to " + std::to_string(kLastTileType);
     case Status::Code::kTileCountRange:
-      return "a tileset holds 1 to " + std::to_string(kMaxTileCount) + " tiles, not " + a;
+      if (*status.origin() != '\0') {
+        return std::string(status.origin()) + " is " + status.shownValue() +
+               ", not a tile count from " + std::to_string(kFirstTileCount) + " to " +
+               std::to_string(kMaxTileCount);
+      }
+      return "a tileset holds " + std::to_string(kFirstTileCount) + " to " +
+             std::to_string(kMaxTileCount) + " tiles, not " + a;
     case Status::Code::kSizeFitsNoCount:
       return "a " + a + " x " + b + " picture is no tileset: " + sizesThatFit(status.value(2));
     case Status::Code::kSizeFitsNotCount: {
@@ -82,7 +119,9 @@ std::string describe(const Status& status) {
              " is opaque in the colour 0, 1, 2, which a tileset keeps for "
              "transparent pixels";
     case Status::Code::kTypeNeeded:
-      return "nothing says the tile type: 1 to 6 (odd types have 32-pixel tiles, even ones 16)";
+      return "nothing says the tile type: " + std::to_string(kFirstTileType) + " to " +
+             std::to_string(kLastTileType) + " (odd types have " + std::to_string(kLargeTile) +
+             "-pixel tiles, even ones " + std::to_string(kSmallTile) + ")";
     case Status::Code::kCountNeeded:
       return "tile place " + a + " holds opaque pixels, past the " + b +
              " tiles a picture of this size counts at most: the tile count must be given";

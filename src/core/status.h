@@ -52,6 +52,12 @@ class Status {
   static Status outputFailed() { return {Code::kOutputFailed}; }
   static Status noSuchTileType(int64_t type) { return {Code::kNoSuchTileType, type}; }
   static Status tileCountRange(int64_t count) { return {Code::kTileCountRange, count}; }
+  // The same two, for a value something named gave: `where` ("Qt's
+  // subtype", "the PNG's tile-type record") gave `shown` (text in quotes, or
+  // a number), read as `value` (0 when it is no number at all). Both are
+  // kept (their first bytes), as an input failure's reason is.
+  static Status givenTileType(const char* where, const char* shown, int64_t value);
+  static Status givenTileCount(const char* where, const char* shown, int64_t value);
   static Status sizeFitsNoCount(int64_t width, int64_t height, int64_t tileSize) {
     return {Code::kSizeFitsNoCount, width, height, tileSize};
   }
@@ -75,6 +81,10 @@ class Status {
   bool notATileset() const { return code_ >= Code::kTooShort && code_ <= Code::kBadTileCount; }
   int64_t value(int index) const { return values_[index]; }
   const char* reason() const { return reason_; }
+  // What gave a refused tile type or count, and the value as it was given;
+  // "" for every other status and for a value no one named.
+  const char* origin() const { return hasOrigin() ? reason_ : ""; }
+  const char* shownValue() const;
 
  private:
   Status(Code code, int64_t a = 0, int64_t b = 0, int64_t c = 0, int64_t d = 0)
@@ -82,10 +92,16 @@ class Status {
     reason_[0] = '\0';
   }
 
+  static Status given(Code code, const char* where, const char* shown, int64_t value);
+  bool hasOrigin() const {
+    return (code_ == Code::kNoSuchTileType || code_ == Code::kTileCountRange) && reason_[0] != '\0';
+  }
+
   Code code_ = Code::kOk;
   int64_t values_[4] = {0, 0, 0, 0};
   // Only as much is written as the reason takes: an ok status, made for
-  // every line a host asks for, stays cheap.
+  // every line a host asks for, stays cheap. A given value's origin and
+  // shown value lie here one after the other, each ending in a nul.
   char reason_[120];
 };
 

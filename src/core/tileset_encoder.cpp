@@ -64,19 +64,38 @@ Status chooseTileCount(const PictureView& picture, int32_t tileType, AlphaCutoff
   return Status::ok();
 }
 
+Status readSaveRequest(const SaveRequest& request, EncodeSettings& settings) {
+  settings = EncodeSettings();
+  settings.alphaCutoff = request.alphaCutoff;
+  Status status = readTileType(request.tileType, settings.tileType);
+  if (!status.isOk()) return status;
+  // The record's type: read strictly where it is the type used; where the
+  // request overrides it, only to tell whether the record's count applies
+  // (an unreadable type is another type, and its count does not).
+  int32_t recordedType = 0;
+  const Status recorded = readTileType(request.recordedType, recordedType);
+  if (settings.tileType == 0) {
+    if (!recorded.isOk()) return recorded;
+    settings.tileType = recordedType;
+  }
+  status = readTileCount(request.tileCount, settings.tileCount);
+  if (!status.isOk() || settings.tileCount != 0) return status;
+  const bool countApplies =
+      !request.recordedType.given() || (recorded.isOk() && recordedType == settings.tileType);
+  if (countApplies) status = readTileCount(request.recordedCount, settings.tileCount);
+  return status;
+}
+
 Status settleSettings(const PictureView& picture, const SaveRequest& request,
                       EncodeSettings& settings) {
-  settings.alphaCutoff = request.alphaCutoff;
-  settings.tileType = request.tileType != 0 ? request.tileType : request.recordedType;
+  Status status = readSaveRequest(request, settings);
+  if (!status.isOk()) return status;
   if (settings.tileType == 0 && request.chooseType) {
     settings.tileType = chooseTileType(picture.width, picture.height);
     if (settings.tileType == 0)
       return Status::sizeFitsNoCount(picture.width, picture.height, kLargeTile);
   }
   if (settings.tileType == 0) return Status::typeNeeded();
-  settings.tileCount = request.tileCount;
-  if (settings.tileCount == 0 && request.recordedType == settings.tileType)
-    settings.tileCount = request.recordedCount;
   if (settings.tileCount != 0) return Status::ok();
   return chooseTileCount(picture, settings.tileType, settings.alphaCutoff, settings.tileCount);
 }
@@ -86,7 +105,7 @@ Status encodeTileset(const PictureView& picture, const EncodeSettings& settings,
   file = TilesetBytes();
   const int32_t tileSize = tileSizeForType(settings.tileType);
   if (tileSize == 0) return Status::noSuchTileType(settings.tileType);
-  if (settings.tileCount < 1 || settings.tileCount > kMaxTileCount)
+  if (settings.tileCount < kFirstTileCount || settings.tileCount > kMaxTileCount)
     return Status::tileCountRange(settings.tileCount);
   const PictureGeometry g = layOut(tileSize, settings.tileCount);
   if (picture.width != g.width || picture.height != g.height) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "given_setting.h"
 #include "picture_geometry.h"
 #include "status.h"
 #include "strip_encoder.h"
@@ -26,8 +27,8 @@ struct PictureView {
 };
 
 struct EncodeSettings {
-  int32_t tileType = 0;   // 1 to 6
-  int32_t tileCount = 0;  // 1 to 32,767
+  int32_t tileType = 0;   // kFirstTileType to kLastTileType
+  int32_t tileCount = 0;  // kFirstTileCount to kMaxTileCount
   AlphaCutoff alphaCutoff = 0;
 };
 
@@ -69,19 +70,35 @@ Status chooseTileCount(const PictureView& picture, int32_t tileType, AlphaCutoff
 // 0.
 int32_t chooseTileType(int32_t width, int32_t height);
 
-// What a front end knows when it saves a picture: the type and count asked
-// for (0 for none), and those the picture recorded when it was read from a
-// tileset (0 for none).
+// What a front end knows when it saves a picture: the type and count its
+// caller asked for, and those the picture recorded when it was read from a
+// tileset, each as it was given (see GivenSetting: plain integers, 0 for
+// none, convert to it). The rule every front end shares:
+//   - the type is the one asked for, else the one recorded, else (where
+//     chooseType allows) the one the picture's size fits (chooseTileType);
+//   - the count is the one asked for, else the one recorded, where the record
+//     says no type or the type used (a count given without a type applies to
+//     the type given), else the one the picture shows (chooseTileCount);
+//   - every value the rule uses is read strictly (readTileType,
+//     readTileCount), and one that is malformed or out of range is refused
+//     with a reason naming where it came from. A record the request
+//     overrides is not read: an image's stray text cannot block a save its
+//     caller spelled out.
 struct SaveRequest {
-  int32_t tileType = 0, tileCount = 0;
-  int32_t recordedType = 0, recordedCount = 0;
+  GivenSetting tileType, tileCount;          // asked for
+  GivenSetting recordedType, recordedCount;  // recorded with the picture
   AlphaCutoff alphaCutoff = 0;
   bool chooseType = true;  // false: a type neither asked for nor recorded is kTypeNeeded
 };
 
-// The settings to encode with: the type asked for, else the recorded one,
-// else chosen from the size; the count asked for, else the recorded one for
-// that type, else chosen from the picture (chooseTileCount).
+// The request read by that rule, before any picture is looked at: kOk with
+// the type and count it settles (0 for each the picture must choose), or the
+// refusal of a value it uses. A front end may call it to refuse a request
+// before it does any other work; settleSettings calls it too.
+Status readSaveRequest(const SaveRequest& request, EncodeSettings& settings);
+
+// The settings to encode with: the request read, then what it leaves open
+// chosen from the picture.
 Status settleSettings(const PictureView& picture, const SaveRequest& request,
                       EncodeSettings& settings);
 

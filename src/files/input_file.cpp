@@ -33,8 +33,10 @@ int64_t tell64(std::FILE* file) {
 #endif
 }
 
-void tell(std::string* why, std::string reason) {
-  if (why != nullptr) *why = std::move(reason);
+// The reason, for a caller that asked: one that did not (the plug-in's
+// noexcept entry points) makes no string, and so cannot run out of memory.
+void tell(std::string* why, const char* reason) {
+  if (why != nullptr) *why = reason;
 }
 
 #if defined(_WIN32)
@@ -59,7 +61,7 @@ FileStream openRegular(const char* path, const char* mode, std::string* why) {
 }
 #else
 // What the path names instead of a regular file.
-std::string notRegular(const struct stat& status) {
+const char* notRegular(const struct stat& status) {
   if (S_ISDIR(status.st_mode)) return std::strerror(EISDIR);
   if (S_ISFIFO(status.st_mode)) return "is a FIFO, not a regular file";
   if (S_ISSOCK(status.st_mode)) return "is a socket, not a regular file";

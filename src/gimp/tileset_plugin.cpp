@@ -6,6 +6,7 @@
 #include <libgimp/gimp.h>
 #include <libgimp/gimpui.h>
 
+#include <algorithm>
 #include <memory>
 #include <new>
 #include <string>
@@ -95,20 +96,43 @@ GimpValueArray* load(GimpProcedure* procedure, GimpRunMode, GFile* file, GimpMet
   return values;
 }
 
-// The tile type and count the image recorded when it was loaded, or 0.
-void recorded(GimpImage* image, tst::SaveRequest& request) {
+// What the image recorded of the tileset it was loaded from: the parasite's
+// text ("tile-type=1 tile-count=9"), kept while the core reads its values.
+struct Record {
+  std::string text;
+  std::string typeOrigin =
+      std::string("the ") + tst::kTileTypeKey + " in the image's parasite " + kParasite;
+  std::string countOrigin =
+      std::string("the ") + tst::kTileCountKey + " in the image's parasite " + kParasite;
+};
+
+// The value of `key` in the record's text, for the core to read by its rule;
+// nothing given where the record has no such key.
+tst::GivenSetting recordedValue(const Record& record, const char* key, const std::string& origin) {
+  const std::string name = std::string(key) + "=";
+  std::size_t at = 0;
+  while (at < record.text.size()) {
+    const std::size_t end = std::min(record.text.find(' ', at), record.text.size());
+    if (record.text.compare(at, name.size(), name) == 0 && end - at >= name.size()) {
+      return tst::GivenSetting::text(record.text.data() + at + name.size(), end - at - name.size(),
+                                     origin.c_str());
+    }
+    at = end + 1;
+  }
+  return {};
+}
+
+// The image's record, read into `request`.
+void recorded(GimpImage* image, Record& record, tst::SaveRequest& request) {
   GimpParasite* parasite = gimp_image_get_parasite(image, kParasite);
   if (parasite == nullptr) return;
   guint32 size = 0;
   const auto* data = static_cast<const char*>(gimp_parasite_get_data(parasite, &size));
-  const std::string record(data, size);
-  const auto value = [&record](const std::string& key) {
-    const std::size_t at = record.find(key + "=");
-    return at == std::string::npos ? 0 : std::atoi(record.c_str() + at + key.size() + 1);
-  };
-  request.recordedType = value(tst::kTileTypeKey);
-  request.recordedCount = value(tst::kTileCountKey);
+  record.text.assign(data, size);
+  record.text.resize(std::min(record.text.find('\0'), record.text.size()));
   gimp_parasite_free(parasite);
+  request.recordedType = recordedValue(record, tst::kTileTypeKey, record.typeOrigin);
+  request.recordedCount = recordedValue(record, tst::kTileCountKey, record.countOrigin);
 }
 
 GimpValueArray* exportTileset(GimpProcedure* procedure, GimpRunMode runMode, GimpImage* image,
@@ -123,10 +147,14 @@ GimpValueArray* exportTileset(GimpProcedure* procedure, GimpRunMode runMode, Gim
     gtk_widget_destroy(dialog);
     if (!go) return gimp_procedure_new_return_values(procedure, GIMP_PDB_CANCEL, nullptr);
   }
+  // The arguments (GIMP keeps them in range; 0 is none), then the record.
+  gint askedType = 0, askedCount = 0;
+  g_object_get(config, tst::kTileTypeKey, &askedType, tst::kTileCountKey, &askedCount, nullptr);
   tst::SaveRequest request;
-  g_object_get(config, tst::kTileTypeKey, &request.tileType, tst::kTileCountKey, &request.tileCount,
-               nullptr);
-  recorded(image, request);
+  request.tileType = askedType;
+  request.tileCount = askedCount;
+  Record record;
+  recorded(image, record, request);
 
   // One RGBA layer, as the export options make it.
   const GimpExportReturn made = gimp_export_options_get_image(options, &image);

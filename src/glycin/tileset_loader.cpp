@@ -34,8 +34,13 @@ struct Picture {
   int fd = -1;
   std::unique_ptr<glycin::DescriptorSource> source;
   std::unique_ptr<tst::Decoder> decoder;
-  ~Picture() {
+  ~Picture() { forget(); }
+  // Lets go of the file: the decoder first, then what it reads from.
+  void forget() {
+    decoder.reset();
+    source.reset();
     if (fd >= 0) close(fd);
+    fd = -1;
   }
 };
 
@@ -48,6 +53,8 @@ GDBusMessage* failure(GDBusMessage* call, const tst::Status& status) {
 }
 
 GDBusMessage* init(Picture& picture, GDBusMessage* call) {
+  // A second Init serves its own file; the first one's is closed.
+  picture.forget();
   GVariant* body = g_dbus_message_get_body(call);
   gint32 handle = -1;
   if (body == nullptr || !g_variant_is_of_type(body, G_VARIANT_TYPE("((hsa{sv}))")))

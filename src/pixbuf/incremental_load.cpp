@@ -1,8 +1,8 @@
 #include "incremental_load.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <new>
-#include <string>
 
 #include "format.h"
 #include "pixel_memory.h"
@@ -47,13 +47,19 @@ class TilesetLoad {
   GdkPixbuf* picture_ = nullptr;
 };
 
-// The one place a status becomes gdk-pixbuf's error.
-gboolean fail(const tst::Status& status, GError** error) {
+// The one place a status becomes gdk-pixbuf's error. Its sentence takes
+// memory; without any, a sentence that needs none still reports the failure.
+gboolean fail(const tst::Status& status, GError** error) noexcept {
   const GdkPixbufError code = status.notATileset() ? GDK_PIXBUF_ERROR_CORRUPT_IMAGE
                               : status.code() == tst::Status::Code::kOutOfMemory
                                   ? GDK_PIXBUF_ERROR_INSUFFICIENT_MEMORY
                                   : GDK_PIXBUF_ERROR_FAILED;
-  g_set_error_literal(error, GDK_PIXBUF_ERROR, code, tst::describe(status).c_str());
+  try {
+    g_set_error_literal(error, GDK_PIXBUF_ERROR, code, tst::describe(status).c_str());
+  } catch (...) {
+    g_set_error_literal(error, GDK_PIXBUF_ERROR, code,
+                        "the tileset cannot be loaded, and there is not enough memory to say why");
+  }
   return FALSE;
 }
 
@@ -118,8 +124,11 @@ bool TilesetLoad::startPicture(GError** error) {
   decoder_.setOutput(memory.pixels, stride);
   // Kept with the picture, so that saving it gives the file back.
   const tst::TilesetHeader& header = decoder_.info().header;
-  gdk_pixbuf_set_option(picture_, tst::kTileTypeKey, std::to_string(header.tileType).c_str());
-  gdk_pixbuf_set_option(picture_, tst::kTileCountKey, std::to_string(header.tileCount).c_str());
+  char number[8];
+  std::snprintf(number, sizeof number, "%d", header.tileType);
+  gdk_pixbuf_set_option(picture_, tst::kTileTypeKey, number);
+  std::snprintf(number, sizeof number, "%d", header.tileCount);
+  gdk_pixbuf_set_option(picture_, tst::kTileCountKey, number);
   if (preparedFunc_ != nullptr) preparedFunc_(picture_, nullptr, userData_);
   return true;
 }

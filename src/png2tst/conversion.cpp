@@ -19,13 +19,13 @@ batch::Said failure(const std::string& input, const std::string& reason, bool& o
   return {"", "png2tst: " + input + ": " + reason + "\n"};
 }
 
-// The record tst2png keeps in a PNG: the tile type and count, or 0.
-int recorded(const pngread::DecodedPicture& picture, const char* key) {
+// The record tst2png keeps in a PNG (its text under `key`), for the core to
+// read by its rule; nothing given where the PNG has no such text.
+tst::GivenSetting recorded(const pngread::DecodedPicture& picture, const char* key,
+                           const std::string& where) {
   const auto found = picture.text.find(key);
-  if (found == picture.text.end()) return 0;
-  char* end = nullptr;
-  const long value = std::strtol(found->second.c_str(), &end, 10);
-  return *end == '\0' && value > 0 && value <= 32767 ? static_cast<int>(value) : 0;
+  if (found == picture.text.end()) return {};
+  return tst::GivenSetting::text(found->second.data(), found->second.size(), where.c_str());
 }
 
 // What png2tst adds to the core's reasons: the option that changes them.
@@ -69,8 +69,10 @@ batch::Said Converter::run(const batch::Job& job, bool& ok) const {
   tst::SaveRequest request;
   request.tileType = options_.tileType;
   request.tileCount = options_.tileCount;
-  request.recordedType = recorded(png, tst::kTileTypeKey);
-  request.recordedCount = recorded(png, tst::kTileCountKey);
+  const std::string typeRecord = std::string("the PNG's ") + tst::kTileTypeKey + " record";
+  const std::string countRecord = std::string("the PNG's ") + tst::kTileCountKey + " record";
+  request.recordedType = recorded(png, tst::kTileTypeKey, typeRecord);
+  request.recordedCount = recorded(png, tst::kTileCountKey, countRecord);
   request.alphaCutoff = options_.alphaCutoff;
   request.chooseType = false;
   tst::EncodeSettings settings;

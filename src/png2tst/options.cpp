@@ -2,6 +2,8 @@
 
 #include <functional>
 
+#include "format.h"
+
 namespace png2tst {
 
 const char* const kUsage =
@@ -40,9 +42,10 @@ batch::OwnOption number(const std::string& name, int low, int high, int& out) {
 }  // namespace
 
 batch::Parsed parseArguments(int argc, char** argv, Options& options, std::string& error) {
-  const std::vector<batch::OwnOption> own = {number("--tile-type", 1, 6, options.tileType),
-                                             number("--tile-count", 1, 32767, options.tileCount),
-                                             number("--alpha-cutoff", 1, 255, options.alphaCutoff)};
+  const std::vector<batch::OwnOption> own = {
+      number("--tile-type", tst::kFirstTileType, tst::kLastTileType, options.tileType),
+      number("--tile-count", tst::kFirstTileCount, tst::kMaxTileCount, options.tileCount),
+      number("--alpha-cutoff", 1, 255, options.alphaCutoff)};
   const batch::Parsed parsed =
       batch::parseCommandLine(argc, argv, own, "PNG", options.common, error);
   if (parsed == batch::Parsed::kRun && options.common.output == "-" &&

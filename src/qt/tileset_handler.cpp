@@ -1,5 +1,6 @@
 #include "tileset_handler.h"
 
+#include <QFileDevice>
 #include <QIODevice>
 #include <QImage>
 #include <QSize>
@@ -77,10 +78,23 @@ bool TilesetHandler::write(const QImage& image) {
   const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
   const tst::PictureView view{rgba.constBits(), rgba.width(), rgba.height(),
                               static_cast<std::size_t>(rgba.bytesPerLine())};
+  // The image's text, kept as bytes while the core reads it; null where the
+  // image has no such text.
+  const auto textOf = [&image](const char* key) {
+    return image.textKeys().contains(QLatin1String(key)) ? image.text(key).toUtf8() : QByteArray();
+  };
+  const QByteArray recordedType = textOf(tst::kTileTypeKey);
+  const QByteArray recordedCount = textOf(tst::kTileCountKey);
+  const QByteArray typeOrigin = QByteArray("the image text ") + tst::kTileTypeKey;
+  const QByteArray countOrigin = QByteArray("the image text ") + tst::kTileCountKey;
+  const auto given = [](const QByteArray& value, const char* where) {
+    return tst::GivenSetting::text(value.isNull() ? nullptr : value.constData(),
+                                   static_cast<std::size_t>(value.size()), where);
+  };
   tst::SaveRequest request;
-  request.tileType = subType_;
-  request.recordedType = image.text(tst::kTileTypeKey).toInt();
-  request.recordedCount = image.text(tst::kTileCountKey).toInt();
+  request.tileType = given(subType_, "Qt's subtype");
+  request.recordedType = given(recordedType, typeOrigin.constData());
+  request.recordedCount = given(recordedCount, countOrigin.constData());
   tst::TilesetBytes file;
   const tst::Status status = rgba.isNull() ? tst::Status::outOfMemory(image.width(), image.height())
                                            : tst::saveTileset(view, request, file);
@@ -88,10 +102,15 @@ bool TilesetHandler::write(const QImage& image) {
     qCWarning(lcBrackenfoldTileset, "%s", tst::describe(status).c_str());
     return false;
   }
+  QIODevice* out = device();
   const qint64 size = static_cast<qint64>(file.size());
-  if (device()->write(reinterpret_cast<const char*>(file.data()), size) != size) {
+  bool written = out->write(reinterpret_cast<const char*>(file.data()), size) == size;
+  // A file keeps what it is given in its buffer, and the close that writes
+  // it out reports to no one: flushed here, a full disk fails the write.
+  if (auto* fileDevice = qobject_cast<QFileDevice*>(out)) written = fileDevice->flush() && written;
+  if (!written) {
     qCWarning(lcBrackenfoldTileset, "Cannot write the tileset: %s",
-              qUtf8Printable(device()->errorString()));
+              qUtf8Printable(out->errorString()));
     return false;
   }
   return true;
@@ -103,13 +122,14 @@ bool TilesetHandler::supportsOption(ImageOption option) const {
 }
 
 void TilesetHandler::setOption(ImageOption option, const QVariant& value) {
-  // A sub-type outside 1 to 6 is kept, for the write to refuse with a reason.
-  if (option == SubType) subType_ = value.toByteArray().toInt();
+  // Kept as given, for the write to read by the core's rule (and refuse,
+  // with a reason, what is no tile type).
+  if (option == SubType) subType_ = value.toByteArray();
 }
 
 QVariant TilesetHandler::option(ImageOption option) const {
   if (option == ImageFormat) return QImage::Format_RGBA8888;
-  if (option == SubType) return subType_ == 0 ? QByteArray() : QByteArray::number(subType_);
+  if (option == SubType) return subType_;
   if (option == SupportedSubTypes) {
     QList<QByteArray> types;
     for (int type = tst::kFirstTileType; type <= tst::kLastTileType; ++type)

@@ -1,9 +1,10 @@
 // Tilesets through Qt's image I/O: the handler QImageReader and QImageWriter
 // use for each picture, on any QIODevice, over the shared core. Reading puts
 // the tile type and count on the image as text; writing takes them back, or
-// the sub-type ("1" to "6") asked for.
+// the sub-type ("1" to "6") asked for, by the core's rule.
 #pragma once
 
+#include <QByteArray>
 #include <QImageIOHandler>
 #include <QLoggingCategory>
 
@@ -24,5 +25,5 @@ class TilesetHandler : public QImageIOHandler {
   void setOption(ImageOption option, const QVariant& value) override;
 
  private:
-  int subType_ = 0;  // the tile type asked for, or 0
+  QByteArray subType_;  // the tile type asked for, as given; null for none
 };
