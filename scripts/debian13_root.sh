@@ -5,6 +5,9 @@
 # build/debian13/root and is removed afterwards; nothing on this machine
 # changes. Needs root (or sudo), and mount namespaces.
 #   bash scripts/debian13_root.sh COMMAND [ARGUMENTS...]
+#   bash scripts/debian13_root.sh --make    only makes the root; the next
+#       run with a command uses it (and removes it), so the test command can
+#       make it in the background while other stages build
 # The command runs as root inside, in this checkout (bound at the same path),
 # with the root's own /usr: bubblewrap can sandbox in it, as glycin does.
 set -euo pipefail
@@ -14,6 +17,7 @@ source scripts/packages.sh
 ensure_packages mmdebstrap
 
 root=$PWD/build/debian13/root
+made=$PWD/build/debian13/root-made  # written once a --make run has finished
 # The first Debian mirror this machine's apt names.
 mirror=$(cat /etc/apt/sources.list.d/*.sources /etc/apt/sources.list 2>/dev/null |
   sed -n 's/^URIs: *//p; s/^deb \(http[^ ]*\) .*/\1/p' | grep -v security | head -n 1 || true)
@@ -32,13 +36,28 @@ packages=(
   dpkg-dev lintian file fakeroot
 )
 
-cleanup() {
-  rm -rf "$root"
+# Never follows a mount out of the root (a run cut short may leave one).
+remove_root() {
+  rm -rf --one-file-system "$root" "$made"
 }
-trap cleanup EXIT
-rm -rf "$root"
-mkdir -p "$(dirname "$root")"
-echo "Making a Debian 13 root from $mirror in $root"
-mmdebstrap --variant=apt --mode=root --include="$(IFS=,; echo "${packages[*]}")" \
-  --aptopt='Acquire::Retries "3"' trixie "$root" "$mirror"
+
+make_root() {
+  remove_root
+  mkdir -p "$(dirname "$root")"
+  echo "Making a Debian 13 root from $mirror in $root"
+  # In a mount namespace of its own: whatever mmdebstrap mounts goes with it,
+  # even if it is killed.
+  unshare --mount --propagation private mmdebstrap --variant=apt --mode=root \
+    --include="$(IFS=,; echo "${packages[*]}")" --aptopt='Acquire::Retries "3"' \
+    trixie "$root" "$mirror"
+}
+
+if [ "${1:-}" = --make ]; then
+  make_root
+  touch "$made"
+  exit 0
+fi
+
+trap remove_root EXIT
+[ -e "$made" ] || make_root
 bash scripts/enter_root.sh "$root" "$@"

@@ -46,12 +46,31 @@ mkdir -p "$logs"
 export XDG_RUNTIME_DIR=$PWD/build/test/runtime
 mkdir -p -m 0700 "$XDG_RUNTIME_DIR"
 
+# The Debian 13 root is made in the background from here on (it mostly
+# downloads and unpacks), while the other stages build; its stage waits for
+# it. A run that ends first stops it and removes what it made.
+root_maker="" root_made=build/test/logs/debian13-root.status
+start_root_maker() {
+  rm -f "$root_made"
+  set -m  # a process group of its own, to stop it whole
+  { bash scripts/debian13_root.sh --make >"$logs/debian13-root.log" 2>&1; echo $? >"$root_made"; } &
+  root_maker=$!
+  set +m
+}
+stop_root_maker() {
+  [ -n "$root_maker" ] || return 0
+  [ -e "$root_made" ] || kill -TERM -- -"$root_maker" 2>/dev/null || true
+  wait "$root_maker" 2>/dev/null || true
+  rm -rf --one-file-system build/debian13/root build/debian13/root-made
+  root_maker=""
+}
 # The summary: one line a stage, whatever ends the run. A stage that fails
 # ends the run through `set -e`, and is marked failed here.
 declare -A result seconds counted
 current="" started=0
 summary() {
   local status=$? stage never=()
+  stop_root_maker
   if [ -n "$current" ]; then
     result[$current]=failed
     seconds[$current]=$((SECONDS - started))
@@ -136,6 +155,9 @@ want release && packages+=(python3-kaitaistruct python3-pil file libglib2.0-bin 
 want package && packages+=(lintian libglib2.0-bin file dpkg-dev)
 want debian13 && packages+=(mmdebstrap)
 ensure_packages "${packages[@]}"
+
+# The Debian 13 root is made in the background from here on.
+want debian13 && start_root_maker
 
 # Configures DIR with every option stated, then builds it.
 configure_and_build() {  # DIR [cmake options that differ...]
@@ -246,6 +268,10 @@ stage_web() {
 }
 
 stage_debian13() {
+  # The root made in the background: its log, once it is done. Should that
+  # have failed, the stage makes the root itself.
+  while [ ! -e "$root_made" ]; do sleep 1; done
+  cat "$logs/debian13-root.log"
   bash scripts/debian13_root.sh bash scripts/test_debian13_inside.sh
 }
 
