@@ -293,7 +293,7 @@ TEST_F(Png2tst, OutputsFollowTheConvertersRules) {
   ASSERT_EQ(piped.status, 0) << piped.err;
   EXPECT_TRUE(Bytes(piped.out.begin(), piped.out.end()) == fixture::readFile(path("out/a.tst")));
   const Outcome version = run("--version");
-  EXPECT_EQ(version.out.rfind("png2tst 1.", 0), 0u) << version.out;
+  EXPECT_EQ(version.out.rfind("png2tst 2.", 0), 0u) << version.out;
   const Outcome wrong = run("--tile-type 9 " + path("a.png"));
   EXPECT_EQ(wrong.status, 2);
   EXPECT_NE(wrong.err.find("Try 'png2tst --help'"), std::string::npos);

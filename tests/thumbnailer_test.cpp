@@ -159,7 +159,7 @@ TEST_F(Thumbnailer, ABadInputGivesAReasonAndNoOutput) {
   const fixture::Outcome version =
       fixture::runCommand(std::string(THUMBNAILER_PATH) + " --version", dir_.path(""));
   EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out.rfind("tst-thumbnailer 1.", 0), 0u) << version.out;
+  EXPECT_EQ(version.out.rfind("tst-thumbnailer 2.", 0), 0u) << version.out;
   const fixture::Outcome tooLarge = fixture::runCommand(
       std::string(THUMBNAILER_PATH) + " -s 99999999 " + good + " x.png", dir_.path(""));
   EXPECT_EQ(tooLarge.status, 2);

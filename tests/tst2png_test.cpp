@@ -201,7 +201,7 @@ TEST_F(Tst2png, UsageForHelpAndWrongArguments) {
   EXPECT_EQ(help.out.rfind("usage: tst2png", 0), 0u) << help.out;
   const Outcome version = run("--version");
   EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out.rfind("tst2png 1.", 0), 0u) << version.out;
+  EXPECT_EQ(version.out.rfind("tst2png 2.", 0), 0u) << version.out;
   for (const char* wrong :
        {"--bogus x.tst", "", "-o", "--plugin", "-j 0 x.tst", "-j x x.tst", "--level 10 x.tst",
         "--level x.tst", "--quiet=1 x.tst", "-o - a.tst b.tst", "-o '' x.tst"}) {
