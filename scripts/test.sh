@@ -45,6 +45,19 @@ mkdir -p "$logs"
 # Qt and GLib keep their runtime files here, not in a fallback under /tmp.
 export XDG_RUNTIME_DIR=$PWD/build/test/runtime
 mkdir -p -m 0700 "$XDG_RUNTIME_DIR"
+# Whatever the run's programs keep in a home or a temporary folder (npm's
+# cache, Chromium's profile, Wine's menus, compilers' temporaries) goes under
+# build/test too, made anew each run; npm still reads the machine's own
+# settings. /tmp and the machine's home are listed now, and the run fails at
+# the end if it left anything new in them (scripts/check_nothing_left.sh).
+machine_home=$HOME
+export HOME=$PWD/build/test/home TMPDIR=$PWD/build/test/tmp npm_config_cache=$PWD/build/test/npm-cache
+[ ! -f "$machine_home/.npmrc" ] || export npm_config_userconfig=$machine_home/.npmrc
+unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_STATE_HOME
+rm -rf "$HOME" "$TMPDIR" && mkdir -p "$HOME" "$TMPDIR"
+export TST_RUN_ID=$$.$RANDOM$RANDOM
+watched=("$PWD" /tmp=1 "$machine_home=4")
+bash scripts/check_nothing_left.sh list "${watched[@]}" >build/test/outside-before.txt
 
 # The Debian 13 root is made in the background from here on (it mostly
 # downloads and unpacks), while the other stages build; its stage waits for
@@ -292,4 +305,6 @@ want package && run_stage package \
   "packages: built, checked, then installed, used and purged in a throwaway root"
 want debian13 && run_stage debian13 \
   "Debian 13: built, tested, packaged and used in a throwaway Debian 13 root"
+bash scripts/check_nothing_left.sh check build/test/outside-before.txt "${watched[@]}"
+printf '\n==== nothing new in /tmp or %s ====\n' "$machine_home"
 exit 0

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -72,12 +73,20 @@ TEST_F(RealPrograms, TiledRendersAMapWhoseTilesetImageIsATileset) {
       << map[0][0] << "," << map[0][1] << "," << map[0][2] << ",\n"
       << map[1][0] << "," << map[1][1] << "," << map[1][2] << "\n"
       << "</data>\n </layer>\n</map>\n";
+  // Qt takes a runtime folder only if it is private (0700); any other it
+  // replaces with one of its own in the temporary folder, left there.
+  namespace fs = std::filesystem;
+  fs::create_directory(dir_.path("runtime"));
+  fs::permissions(dir_.path("runtime"), fs::perms::owner_all, fs::perm_options::replace);
+  fs::create_directory(dir_.path("tmp"));
   const fixture::Outcome r = fixture::runCommand(
-      environment("QT_PLUGIN_PATH='" QT5_PLUGIN_FOLDER "'") +
-          "QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR='" + dir_.path("") + "' tmxrasterizer '" +
+      environment("QT_PLUGIN_PATH='" QT5_PLUGIN_FOLDER "'") + "QT_QPA_PLATFORM=offscreen TMPDIR='" +
+          dir_.path("tmp") + "' XDG_RUNTIME_DIR='" + dir_.path("runtime") + "' tmxrasterizer '" +
           dir_.path("map.tmx") + "' '" + dir_.path("map.png") + "'",
       dir_.path(""));
   ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(fs::is_empty(dir_.path("tmp"))) << "tmxrasterizer left files in its temporary folder";
+  EXPECT_EQ(r.err.find("runtime directory"), std::string::npos) << r.err;
   const fixture::DecodedPng png = fixture::readPng(dir_.path("map.png"));
   ASSERT_EQ(png.width, 96u);
   ASSERT_EQ(png.height, 64u);

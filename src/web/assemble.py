@@ -3,7 +3,7 @@
   OUT/package/           the npm package: the ES module (index.js, decoder.mjs),
                          the CommonJS module (index.cjs, decoder.cjs), the IIFE
                          (brackenfold-tileset.iife.js), their declarations, the
-                         README, the licence, package.json.
+                         README, the changelog, the licence, package.json.
    assemble.py SOURCE_DIR LICENSE VERSION DECODER_MJS DECODER_JS OUT"""
 import os
 import shutil
@@ -42,7 +42,8 @@ shutil.copyfile(decoder_js, os.path.join(package, "decoder.cjs"))
 declarations = os.path.join(source, "package", "index.d.ts")
 shutil.copyfile(declarations, os.path.join(package, "index.d.ts"))
 shutil.copyfile(declarations, os.path.join(package, "index.d.cts"))
-shutil.copyfile(os.path.join(source, "package", "README.md"), os.path.join(package, "README.md"))
+for document in ("README.md", "CHANGELOG.md"):
+    shutil.copyfile(os.path.join(source, "package", document), os.path.join(package, document))
 shutil.copyfile(licence, os.path.join(package, "LICENSE"))
 viewer = os.path.join(source, "viewer")
 fill(os.path.join(viewer, "index.html"), os.path.join(out, "index.html"),

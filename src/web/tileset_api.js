@@ -8,19 +8,25 @@ function tilesetApi(createModule) {
   const MESSAGE_BYTES = 1024;
   const BLOB_CHUNK = 4 << 20;  // bytes read from a Blob at a time
 
-  // A decoding failure: `code` says which, stably; the message says why.
+  // A failure: `code` says which, stably; the message says why.
   class TilesetError extends Error {
-    constructor(code, message) {
-      super(message);
+    constructor(code, message, options) {
+      super(message, options);
       this.name = "TilesetError";
       this.code = code;
     }
   }
 
+  // An argument of the wrong kind: a TypeError, as JavaScript's own are.
   function badInput(what, accepts) {
     const error = new TypeError(`${what} takes ${accepts}`);
     error.code = "BAD_INPUT";
     return error;
+  }
+  // Bytes of the right kind whose buffer went away or shrank under them.
+  function changedInput() {
+    return new TilesetError("BAD_INPUT",
+      "the input's ArrayBuffer was detached or resized while it was in use");
   }
 
   let wasm = null;
@@ -34,6 +40,10 @@ function tilesetApi(createModule) {
         .then(() => createModule())
         .then((module) => {
           wasm = module;
+        }, (error) => {
+          throw new TilesetError("INIT_FAILED",
+            `the WebAssembly could not be loaded: ${error && error.message ? error.message : error}`,
+            { cause: error });
         });
       loading.catch(() => {
         loading = null;
@@ -43,21 +53,41 @@ function tilesetApi(createModule) {
   }
 
   function loaded(what) {
-    if (wasm === null) throw new Error(`brackenfold-tileset: await init() before calling ${what}`);
+    if (wasm === null) {
+      throw new TilesetError("INIT_NEEDED", `brackenfold-tileset: await init() before calling ${what}`);
+    }
     return wasm;
+  }
+
+  // JavaScript's own arrays fail with a RangeError where memory runs out.
+  function allocate(make, width, height) {
+    try {
+      return make();
+    } catch (error) {
+      if (!(error instanceof RangeError)) throw error;
+      throw new TilesetError("OUT_OF_MEMORY", `not enough memory for a ${width} x ${height} picture`);
+    }
   }
 
   const BYTES = "the file's bytes: a Uint8Array or another ArrayBufferView, or an ArrayBuffer";
   function tag(value) {
     return Object.prototype.toString.call(value);
   }
-  // The bytes a view or buffer holds: exactly its byteOffset and byteLength.
+  // The bytes a view or buffer holds, as a view of this package's own with
+  // a fixed length (exactly the input's byteOffset and byteLength): once the
+  // buffer is detached or shrinks below it, its length reads 0, which a
+  // decoding checks before each copy.
   function bytesOf(input, what, accepts = BYTES) {
-    if (tag(input) === "[object ArrayBuffer]" || tag(input) === "[object SharedArrayBuffer]") {
-      return new Uint8Array(input);
+    const whole = tag(input) === "[object ArrayBuffer]" || tag(input) === "[object SharedArrayBuffer]";
+    if (!whole && !ArrayBuffer.isView(input)) throw badInput(what, accepts);
+    try {
+      if (whole) return new Uint8Array(input, 0, input.byteLength);
+      return new Uint8Array(input.buffer, input.byteOffset, input.byteLength);
+    } catch {
+      // A detached buffer, or one resized below the view (a DataView's
+      // getters throw then, and a Uint8Array cannot be made over it).
+      throw changedInput();
     }
-    if (ArrayBuffer.isView(input)) return new Uint8Array(input.buffer, input.byteOffset, input.byteLength);
-    throw badInput(what, accepts);
   }
   function isBlob(input) {
     return typeof Blob !== "undefined" && input instanceof Blob;
@@ -74,12 +104,13 @@ function tilesetApi(createModule) {
         if (this.d !== 0) module._tst_delete(this.d);
         throw new TilesetError("OUT_OF_MEMORY", "not enough memory to decode the tileset");
       }
-      this.chunk = new Uint8Array(0);
-      this.at = 0;
+      this.feed(new Uint8Array(0));
       this.info = null;
     }
-    feed(chunk) {
+    // `length`: the chunk's length when the caller handed it over.
+    feed(chunk, length = chunk.length) {
       this.chunk = chunk;
+      this.length = length;
       this.at = 0;
     }
     end() {
@@ -95,7 +126,10 @@ function tilesetApi(createModule) {
           if (event === Event.header) this.readInfo();
           return event;
         }
-        const count = Math.min(m._tst_room_left(this.d), this.chunk.length - this.at);
+        // The caller's code runs between strips, and may have detached or
+        // shrunk the buffer: that is refused, never read as other bytes.
+        if (this.chunk.length !== this.length) throw changedInput();
+        const count = Math.min(m._tst_room_left(this.d), this.length - this.at);
         if (count === 0) return Event.needMore;
         m.HEAPU8.set(this.chunk.subarray(this.at, this.at + count), m._tst_room(this.d));
         m._tst_received(this.d, count);
@@ -148,16 +182,23 @@ function tilesetApi(createModule) {
   }
 
   function newPicture(info) {
-    return { ...info, data: new Uint8ClampedArray(info.width * info.height * 4) };
+    const { width, height } = info;
+    return { ...info, data: allocate(() => new Uint8ClampedArray(width * height * 4), width, height) };
   }
 
   /** The whole picture of a tileset's bytes, at once; after init(). */
   function decodeTileset(input) {
     const module = loaded("decodeTileset");
     const bytes = bytesOf(input, "decodeTileset");
+    return decodeBytes(module, bytes, bytes.length);
+  }
+
+  // The whole picture of `bytes`, which held `length` bytes when they were
+  // handed over.
+  function decodeBytes(module, bytes, length) {
     const decoding = new Decoding(module);
     try {
-      decoding.feed(bytes);
+      decoding.feed(bytes, length);
       let picture = null;
       for (;;) {
         const event = decoding.settled(decoding.next());
@@ -171,33 +212,42 @@ function tilesetApi(createModule) {
   }
 
   // A Blob's bytes from `start` to `end`, or READ_FAILED with the reason.
-  async function readSlice(blob, start, end) {
+  // Fewer bytes than asked for mean that it shrank since its size was read.
+  async function readSlice(blob, start, end, size) {
+    let bytes;
     try {
-      return new Uint8Array(await blob.slice(start, end).arrayBuffer());
+      bytes = new Uint8Array(await blob.slice(start, end).arrayBuffer());
     } catch (error) {
       throw new TilesetError("READ_FAILED", `cannot be read: ${error && error.message ? error.message : error}`);
     }
+    if (bytes.length < end - start) {
+      throw new TilesetError("READ_FAILED",
+        `the file shrank from ${size} to ${start + bytes.length} bytes while it was read`);
+    }
+    return bytes.subarray(0, end - start);
   }
 
   // The header and strip events of decoding `input`: bytes, or a Blob of
   // which only the bytes the picture can use are read. The decoding is
   // closed when the caller stops.
   async function* eventsOf(input, what) {
-    await init();
     const blob = isBlob(input);
     const bytes = blob ? null : bytesOf(input, what, BYTES + ", a Blob or a File");
+    const length = blob ? 0 : bytes.length;
+    await init();
     const decoding = new Decoding(wasm);
     try {
       let read = 0;  // of a Blob: the bytes read so far
-      if (!blob) decoding.feed(bytes);
+      if (!blob) decoding.feed(bytes, length);
       for (;;) {
         const event = decoding.next();
         if (event === Event.needMore && blob) {
           // Only the bytes the picture can show: never past them.
-          const wanted = Math.min(input.size, decoding.info ? decoding.usefulBytes : 6);
+          const size = input.size;
+          const wanted = Math.min(size, decoding.info ? decoding.usefulBytes : 6);
           if (read < wanted) {
             const end = Math.min(wanted, read + BLOB_CHUNK);
-            decoding.feed(await readSlice(input, read, end));
+            decoding.feed(await readSlice(input, read, end, size));
             read = end;
             continue;
           }
@@ -225,8 +275,15 @@ function tilesetApi(createModule) {
   /** The whole picture, initialising by itself; also from a Blob or File,
    * of which only the bytes the picture can use are read. */
   async function decodeTilesetAsync(input) {
+    if (!isBlob(input)) {
+      // The bytes as they are now; a buffer that changes while the
+      // WebAssembly loads is refused.
+      const bytes = bytesOf(input, "decodeTilesetAsync", BYTES + ", a Blob or a File");
+      const length = bytes.length;
+      await init();
+      return decodeBytes(wasm, bytes, length);
+    }
     await init();
-    if (!isBlob(input)) return decodeTileset(input);
     let picture = null;
     for await (const [event, decoding] of eventsOf(input, "decodeTilesetAsync")) {
       // Each strip straight into the picture: no copy of its own.
@@ -236,39 +293,75 @@ function tilesetApi(createModule) {
     return picture;
   }
 
+  const PICTURE = "a picture: { width, height, data } with width * height * 4 RGBA bytes";
+  const OPTIONS = "options: { tileType, tileCount, alphaCutoff }, each a number or left out";
+  // The largest block WebAssembly's memory gives (it grows to 2 GiB at
+  // most); asking malloc for more would wrap its 32-bit size.
+  const LARGEST_BLOCK = 2 ** 31 - 1;
+
+  // A tile type or count option as the WebAssembly takes it: NaN when left
+  // out, else a whole number that the core checks (JavaScript numbers travel
+  // whole, so none wraps to 32 bits on the way).
+  function wholeOption(value, name, code) {
+    if (value === undefined) return NaN;
+    if (typeof value !== "number") throw badInput(`encodeTileset's ${name}`, "a number");
+    if (!Number.isSafeInteger(value)) {
+      throw new TilesetError(code, `the option ${name} must be a whole number (a safe integer), not ${value}`);
+    }
+    return value;
+  }
+
   /** A tileset file of a picture; after init(). */
-  function encodeTileset(picture, options = {}) {
+  function encodeTileset(picture, options) {
     const m = loaded("encodeTileset");
-    const accepts = "a picture: { width, height, data } with width * height * 4 RGBA bytes";
-    if (picture === null || typeof picture !== "object") throw badInput("encodeTileset", accepts);
-    const { width, height } = picture;
-    if (!Number.isInteger(width) || !Number.isInteger(height) || width <= 0 || height <= 0) {
-      throw badInput("encodeTileset", accepts);
+    // Every property the caller's code may answer (getters included) is read
+    // once, here, before the data is checked and copied: nothing the caller
+    // does can change the data between the check and the copy.
+    if (picture === null || typeof picture !== "object") throw badInput("encodeTileset", PICTURE);
+    if (options !== undefined && (options === null || typeof options !== "object")) {
+      throw badInput("encodeTileset", OPTIONS);
     }
-    const data = bytesOf(picture.data, "encodeTileset", accepts);
-    if (data.length < width * height * 4) throw badInput("encodeTileset", accepts);
-    const number = (value) => (value === undefined ? 0 : Number.isInteger(value) ? value : -1);
-    const tileType = number(options.tileType), tileCount = number(options.tileCount);
-    const alphaCutoff = number(options.alphaCutoff);
-    if (tileType < 0 || tileCount < 0 || alphaCutoff < 0 || alphaCutoff > 255) {
-      throw badInput("encodeTileset", "options { tileType, tileCount, alphaCutoff } as whole numbers");
+    const { width, height, data } = picture;
+    const given = options === undefined ? {} : options;
+    const tileTypeOption = given.tileType, tileCountOption = given.tileCount;
+    const alphaCutoffOption = given.alphaCutoff;
+
+    if (!Number.isSafeInteger(width) || !Number.isSafeInteger(height) || width <= 0 || height <= 0) {
+      throw badInput("encodeTileset", PICTURE);
     }
-    const pixels = m._malloc(width * height * 4);
+    const tileType = wholeOption(tileTypeOption, "tileType", "BAD_TILE_TYPE");
+    const tileCount = wholeOption(tileCountOption, "tileCount", "BAD_TILE_COUNT");
+    const alphaCutoff = alphaCutoffOption === undefined ? 0 : alphaCutoffOption;
+    if (!Number.isInteger(alphaCutoff) || alphaCutoff < 0 || alphaCutoff > 255) {
+      throw badInput("encodeTileset's alphaCutoff", `a whole number from 1 to 255, not ${String(alphaCutoff)}`);
+    }
+    const size = width * height * 4;
+    if (size > LARGEST_BLOCK) {
+      throw new TilesetError("OUT_OF_MEMORY",
+        `not enough memory for a ${width} x ${height} picture: WebAssembly holds at most 2 GiB`);
+    }
+    const bytes = bytesOf(data, "encodeTileset", PICTURE);
+    if (bytes.length < size) {
+      throw badInput("encodeTileset", `${PICTURE}, not ${bytes.length} bytes for ${width} x ${height}`);
+    }
+    const pixels = m._malloc(size);
     const scratch = m._malloc(MESSAGE_BYTES + 8);
     try {
       if (pixels === 0 || scratch === 0) {
         throw new TilesetError("OUT_OF_MEMORY", `not enough memory for a ${width} x ${height} picture`);
       }
-      m.HEAPU8.set(data.subarray(0, width * height * 4), pixels);
+      m.HEAPU8.set(bytes.subarray(0, size), pixels);
       const out = scratch + MESSAGE_BYTES;
       if (m._tst_encode(pixels, width, height, tileType, tileCount, alphaCutoff, out, out + 4,
         scratch, MESSAGE_BYTES) !== 0) {
         throw errorFrom(m.UTF8ToString(scratch));
       }
-      const [file, size] = new Uint32Array(m.HEAPU8.buffer, out, 2);
-      const bytes = m.HEAPU8.slice(file, file + size);
-      m._tst_free_file(file);
-      return bytes;
+      const [file, fileSize] = new Uint32Array(m.HEAPU8.buffer, out, 2);
+      try {
+        return allocate(() => m.HEAPU8.slice(file, file + fileSize), width, height);
+      } finally {
+        m._tst_free_file(file);
+      }
     } finally {
       m._free(pixels);
       m._free(scratch);

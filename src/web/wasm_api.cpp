@@ -5,6 +5,7 @@
 // Every status JavaScript sees is the core's, as a number and a sentence.
 #include <emscripten/emscripten.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -29,6 +30,20 @@ int32_t report(const tst::Status& status, char* out, uint32_t capacity) {
     out[length] = '\0';
   }
   return status.isOk() ? 0 : 1;
+}
+
+// A tile type or count that JavaScript asked for, as a double that holds it
+// exactly: NaN when none was (0, which the core reads as "choose"). Asked
+// for, 0 and values no int32_t holds are refused here with the core's own
+// status, since the core would read 0 as "choose" and int32_t would wrap.
+tst::Status requested(double value, tst::Status (*refuse)(int64_t), int32_t& out) {
+  out = 0;
+  if (std::isnan(value)) return tst::Status::ok();
+  if (value == 0 || value < INT32_MIN || value > INT32_MAX) {
+    return refuse(static_cast<int64_t>(value));  // JavaScript sends whole numbers of 53 bits
+  }
+  out = static_cast<int32_t>(value);
+  return tst::Status::ok();
 }
 
 }  // namespace
@@ -90,20 +105,20 @@ EMSCRIPTEN_KEEPALIVE int32_t tst_status(const StreamDecoder* d, char* out, uint3
 }
 
 // Encodes the width x height RGBA picture at `pixels` as a tileset of
-// `tileType` and `tileCount` (0 for each: chosen from the picture, as the
+// `tileType` and `tileCount` (NaN for each: chosen from the picture, as the
 // other front ends choose). On success *file and *size say where the file's
 // bytes are (free them with tst_free_file); else the status.
 EMSCRIPTEN_KEEPALIVE int32_t tst_encode(const uint8_t* pixels, int32_t width, int32_t height,
-                                        int32_t tileType, int32_t tileCount, int32_t alphaCutoff,
+                                        double tileType, double tileCount, int32_t alphaCutoff,
                                         uint8_t** file, uint32_t* size, char* out,
                                         uint32_t capacity) {
   const tst::PictureView view{pixels, width, height, 4 * static_cast<std::size_t>(width)};
   tst::SaveRequest request;
-  request.tileType = tileType;
-  request.tileCount = tileCount;
   request.alphaCutoff = alphaCutoff;
   tst::TilesetBytes bytes;
-  tst::Status status = tst::saveTileset(view, request, bytes);
+  tst::Status status = requested(tileType, tst::Status::noSuchTileType, request.tileType);
+  if (status.isOk()) status = requested(tileCount, tst::Status::tileCountRange, request.tileCount);
+  if (status.isOk()) status = tst::saveTileset(view, request, bytes);
   *file = nullptr;
   *size = 0;
   if (status.isOk()) {

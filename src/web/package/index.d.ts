@@ -53,10 +53,11 @@ export interface Picture {
 }
 
 export interface EncodeOptions {
-  /** 1 to 6; by default the type the picture's size fits (1, else 2). */
+  /** 1 to 6; by default the type the picture's size fits (1, else 2). Any
+   * other number is refused (BAD_TILE_TYPE), never wrapped or rounded. */
   tileType?: number;
   /** 1 to 32767; by default from the size and the last tile place that
-   * shows an opaque pixel. */
+   * shows an opaque pixel. Any other number is refused (BAD_TILE_COUNT). */
   tileCount?: number;
   /** 1 to 255: alpha at or above it is opaque, below it transparent. By
    * default only alpha 0 and 255 are taken. */
@@ -66,15 +67,21 @@ export interface EncodeOptions {
 /** Why a call failed:
  * - TOO_SHORT: fewer than 6 bytes (an empty input included);
  * - BAD_VERSION: a version field other than 20;
- * - BAD_TILE_TYPE: a tile type outside 1 to 6;
- * - BAD_TILE_COUNT: a tile count of 0 or less (or, encoding, over 32767);
- * - READ_FAILED: a Blob could not be read;
- * - OUT_OF_MEMORY;
+ * - BAD_TILE_TYPE: a tile type outside 1 to 6 (or, encoding, an option
+ *   tileType that is not one);
+ * - BAD_TILE_COUNT: a tile count of 0 or less (or, encoding, an option
+ *   tileCount outside 1 to 32767);
+ * - READ_FAILED: a Blob could not be read, or shrank while it was;
+ * - OUT_OF_MEMORY: no room for the picture (WebAssembly holds 2 GiB at most);
  * - SIZE_MISMATCH: a picture's size that the tile type and count do not lay out;
  * - PARTIAL_ALPHA: a pixel neither opaque nor transparent;
  * - OPAQUE_KEY_COLOUR: an opaque pixel in the key colour 0, 1, 2;
  * - TILE_COUNT_NEEDED: a picture that cannot tell its tile count;
- * - BAD_INPUT (on a TypeError): an argument of the wrong kind. */
+ * - BAD_INPUT: the bytes' ArrayBuffer detached, or resized below them, before
+ *   or while they were used (an argument of the wrong kind is a TypeError
+ *   with this code);
+ * - INIT_NEEDED: decodeTileset or encodeTileset called before init() settled;
+ * - INIT_FAILED: the WebAssembly could not be loaded (`cause` says why). */
 export type TilesetErrorCode =
   | "TOO_SHORT"
   | "BAD_VERSION"
@@ -87,7 +94,10 @@ export type TilesetErrorCode =
   | "OPAQUE_KEY_COLOUR"
   | "TILE_COUNT_NEEDED"
   | "TILE_TYPE_NEEDED"
-  | "WRITE_FAILED";
+  | "WRITE_FAILED"
+  | "BAD_INPUT"
+  | "INIT_NEEDED"
+  | "INIT_FAILED";
 
 /** A failure to decode or encode: `code` says which, the message why. An
  * argument of the wrong kind is a TypeError with the code "BAD_INPUT". */
@@ -98,8 +108,8 @@ export declare class TilesetError extends Error {
 /** Loads the WebAssembly; safe to call and await from many places. */
 export declare function init(): Promise<void>;
 
-/** The picture of a tileset's bytes. Call after init(); throws an Error
- * that says so before it. */
+/** The picture of a tileset's bytes. Call after init(); before it, throws a
+ * TilesetError with the code INIT_NEEDED. */
 export declare function decodeTileset(input: TilesetBytes): Tileset;
 
 /** The picture, initialising by itself; also from a Blob or File. */
@@ -110,7 +120,8 @@ export declare function decodeTilesetStrips(
   input: TilesetBytes | BlobLike,
 ): AsyncGenerator<TilesetStrip, void, undefined>;
 
-/** A tileset file of a picture. Call after init(). */
+/** A tileset file of a picture. Call after init(). Every option is read
+ * before the picture's data is checked and copied. */
 export declare function encodeTileset(
   picture: Picture,
   options?: EncodeOptions,
