@@ -34,6 +34,13 @@
 # not a chroot); the others run anywhere once the packages are installed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# As root, the run gets a /tmp of its own (a private mount namespace with a
+# fresh tmpfs there), so that what it leaves in /tmp is its own, seen
+# exactly at the end and never the machine's.
+if [ -z "${TST_OWN_TMP:-}" ] && [ "$(id -u)" -eq 0 ] && unshare --mount true 2>/dev/null; then
+  exec env TST_OWN_TMP=1 unshare --mount --propagation private \
+    bash -c 'mount -t tmpfs -o mode=1777 tst-tmp /tmp && exec bash "$0" "$@"' "$0" "$@"
+fi
 source scripts/packages.sh
 
 all_stages="release selftest asan fuzz tsan valgrind windows web package debian13"
@@ -48,15 +55,17 @@ mkdir -p -m 0700 "$XDG_RUNTIME_DIR"
 # Whatever the run's programs keep in a home or a temporary folder (npm's
 # cache, Chromium's profile, Wine's menus, compilers' temporaries) goes under
 # build/test too, made anew each run; npm still reads the machine's own
-# settings. /tmp and the machine's home are listed now, and the run fails at
-# the end if it left anything new in them (scripts/check_nothing_left.sh).
+# settings. /tmp, the machine's home and the folders there where such
+# programs write are listed now, and the run fails at the end if it left
+# anything new in them (scripts/check_nothing_left.sh).
 machine_home=$HOME
 export HOME=$PWD/build/test/home TMPDIR=$PWD/build/test/tmp npm_config_cache=$PWD/build/test/npm-cache
 [ ! -f "$machine_home/.npmrc" ] || export npm_config_userconfig=$machine_home/.npmrc
 unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_STATE_HOME
 rm -rf "$HOME" "$TMPDIR" && mkdir -p "$HOME" "$TMPDIR"
 export TST_RUN_ID=$$.$RANDOM$RANDOM
-watched=("$PWD" /tmp=1 "$machine_home=4")
+watched=("$PWD" /tmp=1 "$machine_home=1")
+for folder in .npm .cache .config .local/share .wine; do watched+=("$machine_home/$folder=1"); done
 bash scripts/check_nothing_left.sh list "${watched[@]}" >build/test/outside-before.txt
 
 # The Debian 13 root is made in the background from here on (it mostly
