@@ -3,12 +3,17 @@
 // tilesets they came from.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "crafted_pngs.h"
 #include "golden_files.h"
 #include "header_check.h"
 #include "loaded_plugin.h"
@@ -293,11 +298,160 @@ TEST_F(Png2tst, OutputsFollowTheConvertersRules) {
   ASSERT_EQ(piped.status, 0) << piped.err;
   EXPECT_TRUE(Bytes(piped.out.begin(), piped.out.end()) == fixture::readFile(path("out/a.tst")));
   const Outcome version = run("--version");
-  EXPECT_EQ(version.out.rfind("png2tst 1.", 0), 0u) << version.out;
+  EXPECT_TRUE(fixture::isVersionLine(version.out, "png2tst")) << version.out;
   const Outcome wrong = run("--tile-type 9 " + path("a.png"));
   EXPECT_EQ(wrong.status, 2);
   EXPECT_NE(wrong.err.find("Try 'png2tst --help'"), std::string::npos);
   for (const std::string& name : files()) EXPECT_EQ(name.rfind(".png2tst-", 0), std::string::npos);
+}
+
+// Hostile PNGs are refused with the reason, from the header where their
+// size says they are no tileset's picture, before anything is allocated: a
+// memory limit far below what they ask for never ends png2tst, and a batch
+// they are part of goes on.
+TEST_F(Png2tst, RefusesHostilePngsWithinALittleMemory) {
+  const std::string tooLarge =
+      " pixels, larger than any tileset's: none is wider than 288 or "
+      "taller than 116512";
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"largest-grey", "the PNG's picture is 2147483647 x 2147483647" + tooLarge},
+      {"largest-palette", "the PNG's picture is 2147483647 x 2147483647" + tooLarge},
+      {"square-65535", "the PNG's picture is 65535 x 65535" + tooLarge},
+      {"one-wide", "the PNG's picture is 1 x 2147483647" + tooLarge},
+      {"one-high", "the PNG's picture is 2147483647 x 1" + tooLarge},
+      {"a-line-too-tall", "the PNG's picture is 288 x 116513" + tooLarge},
+      {"text-of-2-gib",
+       "damaged PNG: its tEXt chunk holds more than the 65536 bytes read of a chunk other than "
+       "the picture's"},
+      {"zlib-bomb", "damaged PNG: "},
+      {"index-past-palette",
+       "damaged PNG: the pixel at (3, 5) has palette index 15, past the palette's 4 colours"},
+  };
+  const std::vector<crafted::Png> hostile = crafted::hostilePngs(std::size_t{64} << 20);
+  ASSERT_EQ(hostile.size(), expected.size());
+#if defined(UNDER_SANITIZER)
+  const std::string limit = "";  // a sanitizer's shadow memory does not fit under a limit
+#else
+  const std::string limit = "ulimit -v 40000; ";
+#endif
+  std::string batch;
+  for (std::size_t i = 0; i < hostile.size(); ++i) {
+    ASSERT_EQ(hostile[i].name, expected[i].first);
+    const std::string png = dir_.write(hostile[i].name + ".png", hostile[i].bytes);
+    batch += " " + png;
+    const Outcome r = fixture::runCommand(
+        limit + PNG2TST_PATH + " --tile-type 1 -o " + path("out.tst") + " " + png, path(""));
+    EXPECT_EQ(r.status, 1) << hostile[i].name << ": " << r.err;
+    EXPECT_EQ(r.err.rfind("png2tst: " + png + ": " + expected[i].second, 0), 0u)
+        << hostile[i].name << ": " << r.err;
+    EXPECT_FALSE(fs::exists(path("out.tst"))) << hostile[i].name;
+  }
+  // Among good files, in a batch on two threads: each hostile file fails
+  // alone, the others convert, and no temporary file is left.
+  const std::string good = dir_.write("good.tst", fixture::tileset(12, 1));
+  ASSERT_EQ(tst2png("--quiet -o " + path("good.png") + " " + good).status, 0);
+  fs::create_directory(path("out"));
+  const Outcome r = fixture::runCommand(limit + PNG2TST_PATH + " --quiet -j 2 -o " + path("out") +
+                                            " " + path("good.png") + batch + " " + path("good.png"),
+                                        path(""));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 9 + 1) << r.err;
+  EXPECT_NE(r.err.find("the output " + path("out/good.tst") + " is already the output of"),
+            std::string::npos)
+      << r.err;
+  std::vector<std::string> made;
+  for (const auto& e : fs::directory_iterator(path("out"))) made.push_back(e.path().filename());
+  EXPECT_EQ(made, std::vector<std::string>{"good.tst"});
+  EXPECT_TRUE(fixture::readFile(path("out/good.tst")) == fixture::readFile(good));
+}
+
+// What the other tool is for is named, before the output is found to be the
+// input itself.
+TEST_F(Png2tst, ATilesetGivenInPlaceOfAPngIsNamed) {
+  const std::string tileset = dir_.write("t.tst", fixture::tileset(3, 1));
+  for (const std::string& arguments : {tileset, "-o " + path("x.tst") + " " + tileset}) {
+    const Outcome r = run(arguments);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "png2tst: " + tileset +
+                         ": is a Brackenfold tileset, not a PNG (tst2png converts tilesets to "
+                         "PNG)\n");
+  }
+  EXPECT_EQ(files(), std::vector<std::string>{"t.tst"});
+}
+
+// The output is checked before the PNG is read: a damaged PNG sent to a
+// directory is refused for the directory.
+TEST_F(Png2tst, ChecksTheOutputBeforeAnyWork) {
+  const std::vector<crafted::Png> hostile = crafted::hostilePngs(4096);
+  const std::string damaged = dir_.write("bomb.png", hostile[7].bytes);
+  fs::create_directory(path("folder"));
+  const Outcome r = run("-o " + path("folder") + " " + damaged);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "png2tst: " + damaged + ": cannot write " + path("folder") + ": Is a directory\n");
+}
+
+// A failed write of the tileset to standard output is said once, by the file
+// it was for; a pipe whose reader has gone is such a failure.
+TEST_F(Png2tst, AFailedWriteToStandardOutputIsSaidOnce) {
+  const std::string tileset = dir_.write("t.tst", fixture::tileset(3, 1));
+  ASSERT_EQ(tst2png("--quiet -o " + path("t.png") + " " + tileset).status, 0);
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  close(ends[0]);
+  struct Case {
+    std::string redirection, reason;
+  };
+  for (const Case& c : {Case{">/dev/full", "No space left on device"},
+                        Case{">&" + std::to_string(ends[1]), "Broken pipe"}}) {
+    for (const char* program : {PNG2TST_PATH, TST2PNG_PATH}) {
+      const std::string input = program == std::string(PNG2TST_PATH) ? path("t.png") : tileset;
+      const std::string command =
+          std::string(program) + " -o - " + input + " " + c.redirection + " 2>" + path("err.txt");
+      const int raw = std::system(command.c_str());
+      EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 1) << command;
+      EXPECT_EQ(fixture::slurp(path("err.txt")),
+                fs::path(program).filename().string() + ": " + input +
+                    ": cannot write standard output: " + c.reason + "\n")
+          << command;
+    }
+  }
+  close(ends[1]);
+}
+
+// Threads that cannot start (here for want of address space) leave their
+// work to the thread that runs: a batch still converts.
+TEST_F(Png2tst, ABatchConvertsWhereNoThreadCanStart) {
+#if defined(UNDER_SANITIZER)
+  GTEST_SKIP() << "a sanitizer's shadow memory does not fit under the limit";
+#endif
+  const std::string a = dir_.write("a.tst", fixture::tileset(3, 1));
+  const std::string b = dir_.write("b.tst", fixture::tileset(5, 2));
+  ASSERT_EQ(tst2png("--quiet " + a + " " + b).status, 0);
+  fs::create_directory(path("out"));
+  const Outcome r =
+      fixture::runCommand("ulimit -v 12000; " + std::string(PNG2TST_PATH) + " -j 4 -o " +
+                              path("out") + " " + path("a.png") + " " + path("b.png"),
+                          path(""));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(fixture::readFile(path("out/a.tst")) == fixture::readFile(a));
+  EXPECT_TRUE(fixture::readFile(path("out/b.tst")) == fixture::readFile(b));
+}
+
+// png2tst's progress line is its own: its name, and the tiles it has made.
+TEST_F(Png2tst, ShowsItsOwnProgressOnATerminal) {
+  std::string inputs;
+  for (int i = 0; i < 3; ++i) {
+    const std::string t = dir_.write("p" + std::to_string(i) + ".tst", fixture::tileset(40, 1));
+    ASSERT_EQ(tst2png("--quiet " + t).status, 0);
+    inputs += " " + path("p" + std::to_string(i) + ".png");
+  }
+  const Outcome terminal =
+      fixture::runInTerminal(std::string(PNG2TST_PATH) + " -j 1 --quiet -o " + path("") + inputs);
+  EXPECT_EQ(terminal.status, 0);
+  EXPECT_NE(terminal.out.find("\rpng2tst: 0 of 3 files, 0 tiles"), std::string::npos)
+      << terminal.out;
+  EXPECT_EQ(terminal.out.find("tst2png"), std::string::npos) << terminal.out;
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 namespace fixture {
@@ -157,6 +158,10 @@ bool writePng(const std::string& path, const PngToWrite& p) {
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
   return std::fclose(out) == 0;
+}
+
+bool isVersionLine(const std::string& text, const std::string& program) {
+  return std::regex_match(text, std::regex(program + " [0-9]+\\.[0-9]+\\.[0-9]+\n"));
 }
 
 }  // namespace fixture

@@ -20,6 +20,10 @@ Outcome runCommand(const std::string& commandLine, const std::string& scratch);
 
 std::string slurp(const std::string& path);
 
+// Whether `text` is what --version prints: "PROGRAM MAJOR.MINOR.PATCH" and
+// a newline, whatever the version.
+bool isVersionLine(const std::string& text, const std::string& program);
+
 // Runs a shell command line with its standard output and error on a new
 // pseudo-terminal, as in an interactive shell; `out` gets what the terminal
 // showed, both streams together.

@@ -154,12 +154,15 @@ TEST_F(Thumbnailer, ABadInputGivesAReasonAndNoOutput) {
     EXPECT_NE(r.err.find("\nTry 'tst-thumbnailer --help' for more information.\n"),
               std::string::npos)
         << r.err;
-    EXPECT_EQ(r.err.find("usage:"), std::string::npos) << "not the whole help: " << r.err;
+    // What is wrong and the usage line, not the whole help.
+    EXPECT_NE(r.err.find("\nusage: tst-thumbnailer -s SIZE INPUT OUTPUT\n"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find("Writes OUTPUT"), std::string::npos) << "not the whole help: " << r.err;
   }
   const fixture::Outcome version =
       fixture::runCommand(std::string(THUMBNAILER_PATH) + " --version", dir_.path(""));
   EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out.rfind("tst-thumbnailer 1.", 0), 0u) << version.out;
+  EXPECT_TRUE(fixture::isVersionLine(version.out, "tst-thumbnailer")) << version.out;
   const fixture::Outcome tooLarge = fixture::runCommand(
       std::string(THUMBNAILER_PATH) + " -s 99999999 " + good + " x.png", dir_.path(""));
   EXPECT_EQ(tooLarge.status, 2);

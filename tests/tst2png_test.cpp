@@ -201,7 +201,7 @@ TEST_F(Tst2png, UsageForHelpAndWrongArguments) {
   EXPECT_EQ(help.out.rfind("usage: tst2png", 0), 0u) << help.out;
   const Outcome version = run("--version");
   EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out.rfind("tst2png 1.", 0), 0u) << version.out;
+  EXPECT_TRUE(fixture::isVersionLine(version.out, "tst2png")) << version.out;
   for (const char* wrong :
        {"--bogus x.tst", "", "-o", "--plugin", "-j 0 x.tst", "-j x x.tst", "--level 10 x.tst",
         "--level x.tst", "--quiet=1 x.tst", "-o - a.tst b.tst", "-o '' x.tst"}) {
@@ -225,6 +225,11 @@ TEST_F(Tst2png, NamesThePluginFault) {
   const PluginFailure cases[] = {
       {FAKE_REFUSES_LINE_PATH, ": the plug-in refused line 5"},
       {FAKE_SHRINKS_FILE_PATH, ": the file shrank from 3078 to 6 bytes while it was read"},
+      // The plug-in opens the file by name: another file in its place, or
+      // this one changed, is refused rather than read with the facts (the
+      // record among them) that tst2png read from the first.
+      {FAKE_REPLACES_FILE_PATH, ": the file was replaced while it was read"},
+      {FAKE_CHANGES_FILE_PATH, ": the file changed while it was read"},
       {FAKE_DECLINES_VERSION_PATH, " declines interface version 2"},
       {FAKE_MISSING_SYMBOL_PATH, " has no entry point zorSavePictureExit"},
       {"/nonexistent/plugin.so", "cannot load plug-in /nonexistent/plugin.so"},
@@ -236,6 +241,23 @@ TEST_F(Tst2png, NamesThePluginFault) {
     EXPECT_EQ(files(), (std::vector<std::string>{"t.tst"})) << c.plugin;
     write("t.tst", fixture::tileset(1, 1));
   }
+}
+
+// A PNG given in a tileset's place is named as one, with the tool it is
+// for, before its default output is found to be itself.
+TEST_F(Tst2png, APngGivenInPlaceOfATilesetIsNamed) {
+  const std::string tileset = write("t.tst", fixture::tileset(3, 1));
+  ASSERT_EQ(run("--quiet " + tileset).status, 0);
+  const std::string png = path("t.png");
+  for (const std::string& arguments : {png, "-o " + path("x.png") + " " + png, "--info " + png}) {
+    const Outcome r = run(arguments);
+    EXPECT_EQ(r.status, 1) << arguments;
+    EXPECT_EQ(r.err, "tst2png: " + png +
+                         ": is a PNG, not a Brackenfold tileset (png2tst makes tilesets of "
+                         "PNGs)\n")
+        << arguments;
+  }
+  EXPECT_EQ(files(), (std::vector<std::string>{"t.png", "t.tst"}));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "input_file.h"
 #include "output_file.h"
 #include "png_decoder.h"
+#include "png_input.h"
 #include "tileset_encoder.h"
 
 namespace png2tst {
@@ -51,16 +52,25 @@ std::string withHint(const tst::Status& status) {
 batch::Said Converter::run(const batch::Job& job, bool& ok) const {
   ok = true;
   const std::string& input = job.input;
+  std::string error;
+  // What the input is comes first: a tileset given in a PNG's place is named
+  // as one, before its default output is found to be itself.
+  const files::FileStream file = openPng(input, error);
+  if (file == nullptr) return failure(input, error, ok);
   if (!job.refusal.empty()) return failure(input, job.refusal, ok);
 
-  std::string error;
+  // The output is checked before any work: a directory, say, fails at once.
+  const std::string shownOutput = job.output == "-" ? "standard output" : job.output;
+  const std::unique_ptr<files::OutputFile> output =
+      files::OutputFile::open(job.output, newFileMode_, temporaries_, error);
+  if (output == nullptr) return failure(input, "cannot write " + shownOutput + ": " + error, ok);
+
   pngread::DecodedPicture png;
-  {
-    const files::FileStream file = files::openForReading(input.c_str(), &error);
-    if (file == nullptr) return failure(input, "cannot be opened: " + error, ok);
-    std::setvbuf(file.get(), nullptr, _IOFBF, 1 << 16);  // libpng reads a few bytes at a time
-    if (!pngread::readPng(file.get(), png, error)) return failure(input, error, ok);
-  }
+  const int tileType = options_.tileType;
+  const auto sizeCheck = [tileType](uint32_t width, uint32_t height) {
+    return pictureSizeRefusal(width, height, tileType);
+  };
+  if (!pngread::readPng(file.get(), sizeCheck, png, error)) return failure(input, error, ok);
   const tst::PictureView view{png.rgba.data(), static_cast<int32_t>(png.width),
                               static_cast<int32_t>(png.height), 4 * std::size_t{png.width}};
 
@@ -78,16 +88,13 @@ batch::Said Converter::run(const batch::Job& job, bool& ok) const {
   const tst::Status encoded = tst::saveTileset(view, request, tileset, &settings);
   if (!encoded.isOk()) return failure(input, withHint(encoded), ok);
 
-  const std::string shownOutput = job.output == "-" ? "standard output" : job.output;
-  const std::unique_ptr<files::OutputFile> output =
-      files::OutputFile::open(job.output, newFileMode_, temporaries_, error);
-  if (output == nullptr) return failure(input, "cannot write " + shownOutput + ": " + error, ok);
   if (std::fwrite(tileset.data(), 1, tileset.size(), output->stream()) != tileset.size()) {
     error = std::ferror(output->stream()) ? std::strerror(errno) : "write error";
     return failure(input, "cannot write " + shownOutput + ": " + error, ok);
   }
   if (!output->finish(error))
     return failure(input, "cannot write " + shownOutput + ": " + error, ok);
+  reporter_.count(settings.tileCount);
   if (options_.common.quiet) return {};
   const std::string tiles = settings.tileCount == 1 ? " tile" : " tiles";
   return {input + " -> " + shownOutput + " (" + std::to_string(settings.tileCount) + tiles +

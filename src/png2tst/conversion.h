@@ -7,14 +7,19 @@
 
 #include "jobs.h"
 #include "options.h"
+#include "reporter.h"
 #include "temporary_files.h"
 
 namespace png2tst {
 
 class Converter {
  public:
-  Converter(const Options& options, mode_t newFileMode, files::TemporaryFiles& temporaries)
-      : options_(options), newFileMode_(newFileMode), temporaries_(temporaries) {}
+  Converter(const Options& options, mode_t newFileMode, files::TemporaryFiles& temporaries,
+            batch::Reporter& reporter)
+      : options_(options),
+        newFileMode_(newFileMode),
+        temporaries_(temporaries),
+        reporter_(reporter) {}
 
   batch::Said run(const batch::Job& job, bool& ok) const;
 
@@ -22,6 +27,7 @@ class Converter {
   const Options& options_;
   mode_t newFileMode_;
   files::TemporaryFiles& temporaries_;
+  batch::Reporter& reporter_;
 };
 
 }  // namespace png2tst

@@ -1,12 +1,11 @@
 #include "conversion.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <memory>
 #include <vector>
 
 #include "colour_census.h"
+#include "input_facts.h"
 #include "input_file.h"
 #include "output_file.h"
 #include "png_encoder.h"
@@ -46,12 +45,6 @@ batch::Said failure(const std::string& input, const std::string& reason, bool& o
   return {"", "tst2png: " + input + ": " + reason + "\n"};
 }
 
-// The file's size now, or -1 when it cannot be told.
-int64_t sizeNow(const std::string& path) {
-  struct stat status;
-  return stat(path.c_str(), &status) == 0 ? static_cast<int64_t>(status.st_size) : -1;
-}
-
 std::string describe(const std::string& input, const std::string& label, const Picture& p,
                      int32_t tiles) {
   char text[512];
@@ -63,47 +56,53 @@ std::string describe(const std::string& input, const std::string& label, const P
   return text;
 }
 
-// Why the plug-in refused the file, found by reading it once more through
-// the core: it cannot be opened, is no tileset, or cannot be read.
-std::string whyRefused(const std::string& input, const std::string& refusal) {
-  tst::Status status;
-  tst::TilesetInfo info;
-  std::string why;
-  if (!files::examine(input, status, info, why)) return "cannot be opened: " + why;
-  return status.isOk() ? refusal : tst::describe(status);
-}
-
 }  // namespace
 
 batch::Said Converter::run(const batch::Job& job, bool& ok) const {
   ok = true;
   const std::string& input = job.input;
+  // tst2png's own facts, the record among them, all from one descriptor.
+  InputFacts facts;
+  std::string error;
+  if (!readFacts(input, facts, error)) return failure(input, error, ok);
+  if (facts.isPng) {
+    return failure(input, "is a PNG, not a Brackenfold tileset (png2tst makes tilesets of PNGs)",
+                   ok);
+  }
+  if (!facts.header.isOk()) return failure(input, tst::describe(facts.header), ok);
   if (!job.refusal.empty()) return failure(input, job.refusal, ok);
 
+  // The plug-in opens the file by its name, as the interface has it: what it
+  // opened must be the file the facts came from.
   ReadHandle handle(api_, input);
-  // The plug-in answers only yes or no; the core tells why.
-  if (handle.get() == nullptr)
-    return failure(input, whyRefused(input, "the plug-in cannot open it"), ok);
-  const int64_t sizeAtStart = sizeNow(input);
+  std::string changed = changedSince(input, facts);
+  if (!changed.empty()) return failure(input, changed, ok);
+  if (handle.get() == nullptr) return failure(input, "the plug-in cannot open it", ok);
   Picture p;
   char label[64];
   if (api_.loadGetInfo(handle.get(), &p.type, &p.width, &p.height, &p.dpi, &p.bitsPerPixel,
                        &p.bytesPerLine, &p.hasColormap, label, sizeof label - 1) != 1) {
-    return failure(input, whyRefused(input, "the plug-in refuses it"), ok);
+    return failure(input, "the plug-in refuses it", ok);
   }
   if (p.bitsPerPixel != 32 || p.width <= 0 || p.height <= 0 || p.bytesPerLine != 4 * p.width) {
     return failure(input, "the plug-in describes a picture tst2png cannot write", ok);
   }
-  // The header once more, for the tile count and type the picture keeps.
-  tst::Status header;
-  tst::TilesetInfo info;
-  std::string why;
-  const bool known = files::examine(input, header, info, why) && header.isOk();
-  if (settings_.info) return {describe(input, label_, p, known ? info.header.tileCount : 0), ""};
+  const tst::PictureGeometry& geometry = facts.info.geometry;
+  if (p.width != geometry.width || p.height != geometry.height) {
+    return failure(input,
+                   "the plug-in describes a " + std::to_string(p.width) + " x " +
+                       std::to_string(p.height) + " picture where the header lays out " +
+                       std::to_string(geometry.width) + " x " + std::to_string(geometry.height),
+                   ok);
+  }
+  if (settings_.info) {
+    changed = changedSince(input, facts);
+    if (!changed.empty()) return failure(input, changed, ok);
+    return {describe(input, label_, p, facts.info.header.tileCount), ""};
+  }
 
   // The output is checked before any work: a directory, say, fails at once.
   const std::string shownOutput = job.output == "-" ? "standard output" : job.output;
-  std::string error;
   const std::unique_ptr<OutputFile> output =
       OutputFile::open(job.output, settings_.newFileMode, temporaries_, error);
   if (output == nullptr) return failure(input, "cannot write " + shownOutput + ": " + error, ok);
@@ -111,9 +110,9 @@ batch::Said Converter::run(const batch::Job& job, bool& ok) const {
   std::vector<uint8_t> line(static_cast<std::size_t>(p.bytesPerLine));
   const auto fetch = [&](int32_t y) { return api_.loadGetLine(handle.get(), y, line.data()) == 1; };
   const auto refused = [&](int32_t y) {
-    const int64_t size = sizeNow(input);
-    if (sizeAtStart >= 0 && size >= 0 && size < sizeAtStart) {
-      return failure(input, tst::describe(tst::Status::inputShrank(sizeAtStart, size)), ok);
+    const int64_t size = sizeNow(facts);
+    if (size >= 0 && size < facts.bytes()) {
+      return failure(input, tst::describe(tst::Status::inputShrank(facts.bytes(), size)), ok);
     }
     return failure(input, "the plug-in refused line " + std::to_string(y), ok);
   };
@@ -131,10 +130,8 @@ batch::Said Converter::run(const batch::Job& job, bool& ok) const {
   }
 
   PngEncoder png;
-  if (known) {
-    png.addText(tst::kTileTypeKey, std::to_string(info.header.tileType));
-    png.addText(tst::kTileCountKey, std::to_string(info.header.tileCount));
-  }
+  png.addText(tst::kTileTypeKey, std::to_string(facts.info.header.tileType));
+  png.addText(tst::kTileCountKey, std::to_string(facts.info.header.tileCount));
   const auto writeFailed = [&]() {
     return failure(input, "cannot write " + shownOutput + ": " + png.error(), ok);
   };
@@ -145,9 +142,13 @@ batch::Said Converter::run(const batch::Job& job, bool& ok) const {
   for (int32_t y = 0; y < p.height; ++y) {
     if (!fetch(y)) return refused(y);
     if (!png.writeLine(line.data())) return writeFailed();
-    reporter_.addPixels(p.width);
+    reporter_.count(p.width);
   }
   if (!png.finish()) return writeFailed();
+  // The pixels and the record must be one file's: a file changed while the
+  // plug-in read it leaves no output.
+  changed = changedSince(input, facts);
+  if (!changed.empty()) return failure(input, changed, ok);
   if (!output->finish(error))
     return failure(input, "cannot write " + shownOutput + ": " + error, ok);
   if (settings_.quiet) return {};

@@ -60,9 +60,11 @@ int main(int argc, char** argv) {
     // With the PNG itself on standard output, the per-file lines go to
     // standard error. Progress is for a person watching a terminal; only
     // then are the inputs' headers read ahead for its total.
-    const bool progress = !options.info && isatty(STDERR_FILENO) != 0;
-    batch::Reporter reporter(common.output == "-" ? stderr : stdout, progress, jobs.size(),
-                             progress ? totalPixels(jobs) : 0);
+    const bool watched = !options.info && isatty(STDERR_FILENO) != 0;
+    const int64_t pixels = watched ? totalPixels(jobs) : 0;
+    batch::Reporter reporter("tst2png", common.output == "-" ? stderr : stdout,
+                             watched && (jobs.size() > 1 || pixels >= batch::kLargePicture),
+                             jobs.size(), {"million pixels", 1e6, pixels});
     const Converter converter(plugin->api(), label, settings, temporaries, reporter);
     allDone = batch::runJobs(
         jobs, batch::threadsFor(common),
