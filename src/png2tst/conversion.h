@@ -7,10 +7,14 @@
 
 #include "jobs.h"
 #include "options.h"
+#include "png_decoder.h"
 #include "reporter.h"
 #include "temporary_files.h"
 
 namespace png2tst {
+
+// The tile type or count (`key`) a PNG records, or 0.
+int recordedInPng(const pngread::DecodedPicture& picture, const char* key);
 
 class Converter {
  public:
@@ -24,6 +28,9 @@ class Converter {
   batch::Said run(const batch::Job& job, bool& ok) const;
 
  private:
+  // A folder of tiles (--tiles), made into the tileset they are the tiles of.
+  batch::Said runTiles(const batch::Job& job, bool& ok) const;
+
   const Options& options_;
   mode_t newFileMode_;
   files::TemporaryFiles& temporaries_;

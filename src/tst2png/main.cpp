@@ -25,7 +25,8 @@ int main(int argc, char** argv) {
   const int answered = batch::answerBeforeRunning(parsed, "tst2png", kUsage, error);
   if (answered != batch::kRunOn) return answered;
   const batch::CommonOptions& common = options.common;
-  if (!options.info && !batch::outputFolderUsable("tst2png", common)) return 2;
+  if (!options.info && options.tiles.empty() && !batch::outputFolderUsable("tst2png", common))
+    return 2;
   // Before any other thread: it takes the signals that would leave debris.
   files::TemporaryFiles temporaries(".tst2png-");
 
@@ -47,12 +48,16 @@ int main(int argc, char** argv) {
   }
 
   const std::vector<batch::Job> jobs =
-      batch::planJobs(common.inputs, common.output, ".png", options.info);
+      batch::planJobs(common.inputs, common.output, ".png", options.info || !options.tiles.empty());
   Settings settings;
   settings.info = options.info;
+  settings.json = options.json;
+  settings.tiles = options.tiles;
+  settings.tsx = options.tsx;
   settings.quiet = common.quiet;
   settings.level = options.level;
   settings.newFileMode = files::newFileMode();
+  settings.newFolderMode = files::newFolderMode();
   bool allDone = false;
   std::string outputProblem;
   bool outputFailed = false;
