@@ -263,6 +263,17 @@ TEST_F(Tst2png, APngGivenInPlaceOfATilesetIsNamed) {
   EXPECT_EQ(files(), (std::vector<std::string>{"t.png", "t.tst"}));
 }
 
+// The .tsx beside a PNG is never written over the input.
+TEST_F(Tst2png, TheTsxIsNeverTheInput) {
+  const Bytes tileset = fixture::tileset(3, 1);
+  const std::string input = write("named.tsx", tileset);
+  const Outcome r = run("--tsx " + input);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "tst2png: " + input + ": the output " + input + " is the input itself\n");
+  EXPECT_EQ(fixture::readFile(input), tileset);
+  EXPECT_EQ(files(), std::vector<std::string>{"named.tsx"});
+}
+
 // --tiles DIR: each tile a PNG in a folder made for them, or one that was
 // empty; a folder that holds anything is refused before any work.
 TEST_F(Tst2png, TilesGoIntoANewOrEmptyFolder) {

@@ -46,11 +46,11 @@ bool listTiles(const std::string& folder, std::set<long>& numbers, AssemblyFault
     return false;
   }
   for (const dirent* entry = readdir(listing); entry != nullptr; entry = readdir(listing)) {
-    const long number = tileNumber(entry->d_name);
+    const std::string name = entry->d_name;  // the entry goes with the listing
+    const long number = tileNumber(name);
     if (number == -1) {
       closedir(listing);
-      fault = {folder + "/" + entry->d_name,
-               "a tile's name is five digits and .png, from 00000.png up"};
+      fault = {folder + "/" + name, "a tile's name is five digits and .png, from 00000.png up"};
       return false;
     }
     if (number >= 0) numbers.insert(number);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "colour_census.h"
+#include "file_identity.h"
 #include "input_facts.h"
 #include "input_file.h"
 #include "json_line.h"
@@ -171,6 +172,9 @@ batch::Said Converter::writePng(const batch::Job& job, const InputFacts& facts, 
   const fs::path pngPath(job.output);
   const std::string tsxPath = fs::path(pngPath).replace_extension(".tsx").string();
   if (settings_.tsx) {
+    // Nothing the user gave is written over, whatever its name.
+    if (files::identify(tsxPath).sameFile(files::identify(input)))
+      return failure(input, "the output " + tsxPath + " is the input itself", ok);
     tsx = OutputFile::open(tsxPath, settings_.newFileMode, temporaries_, error);
     if (tsx == nullptr) return failure(input, "cannot write " + tsxPath + ": " + error, ok);
   }
