@@ -320,9 +320,9 @@ TEST_F(Png2tst, RefusesHostilePngsWithinALittleMemory) {
       {"one-wide", "the PNG's picture is 1 x 2147483647" + tooLarge},
       {"one-high", "the PNG's picture is 2147483647 x 1" + tooLarge},
       {"a-line-too-tall", "the PNG's picture is 288 x 116513" + tooLarge},
-      {"text-of-2-gib",
-       "damaged PNG: its tEXt chunk holds more than the 65536 bytes read of a chunk other than "
-       "the picture's"},
+      // (libpng 1.6.39 says the chunk is too large, later ones that the file
+      // ends too soon: neither allocates what the length asks for.)
+      {"text-of-2-gib", "damaged PNG: "},
       {"zlib-bomb", "damaged PNG: "},
       {"index-past-palette",
        "damaged PNG: the pixel at (3, 5) has palette index 15, past the palette's 4 colours"},
