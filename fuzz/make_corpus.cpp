@@ -1,11 +1,13 @@
 // Writes the fuzzers' seed inputs: valid tilesets of every tile type, files
 // cut inside the header, inside a pixel and before whole rows, bad headers,
-// and a few writer argument blocks.
+// a few writer argument blocks, and PNGs sound and hostile for the PNG
+// reader.
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "crafted_pngs.h"
 #include "tileset_writer.h"
 
 namespace {
@@ -30,8 +32,8 @@ bool save(const std::string& dir, const std::string& name, const Bytes& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3 && argc != 4) {
-    std::fprintf(stderr, "usage: make_corpus READER_DIR WRITER_DIR [STREAM_DIR]\n");
+  if (argc < 3 || argc > 5) {
+    std::fprintf(stderr, "usage: make_corpus READER_DIR WRITER_DIR [STREAM_DIR [PNG_DIR]]\n");
     return 2;
   }
   const std::string reader = argv[1], writer = argv[2];
@@ -57,7 +59,7 @@ int main(int argc, char** argv) {
   ok &= save(writer, "short-label", {1, 0, 0, 0, 1, 0, 0, 0, 32, 0, 0, 0, 0, 0, 0, 0, 4, 0, 0, 0});
   ok &= save(writer, "negative-label",
              {1, 0, 0, 0, 1, 0, 0, 0, 32, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF});
-  if (argc == 4) {
+  if (argc >= 4) {
     // The streaming loaders' seeds: the reader's files behind two bytes that
     // choose the callbacks and the chunk sizes.
     const Bytes seeds[] = {tileset(1, 1, 1),  tileset(10, 2, 10),   tileset(19, 5, 12),
@@ -71,6 +73,13 @@ int main(int argc, char** argv) {
         file.insert(file.end(), seed.begin(), seed.end());
         ok &= save(argv[3], "stream-" + std::to_string(n++), file);
       }
+    }
+  }
+  if (argc == 5) {
+    // A bomb that inflates to a megabyte keeps the seed small.
+    for (const std::vector<crafted::Png>& pngs :
+         {crafted::soundPngs(), crafted::hostilePngs(std::size_t{1} << 20)}) {
+      for (const crafted::Png& png : pngs) ok &= save(argv[4], png.name + ".png", png.bytes);
     }
   }
   if (!ok) {

@@ -234,8 +234,8 @@ stage_fuzz() {
   build_asan  # a no-op after the asan stage
   local corpus=build/test/asan/corpus
   rm -rf "$corpus"
-  mkdir -p "$corpus/reader" "$corpus/writer" "$corpus/stream"
-  build/test/asan/bin/make_corpus "$corpus/reader" "$corpus/writer" "$corpus/stream"
+  mkdir -p "$corpus/reader" "$corpus/writer" "$corpus/stream" "$corpus/png"
+  build/test/asan/bin/make_corpus "$corpus/reader" "$corpus/writer" "$corpus/stream" "$corpus/png"
   run_fuzzer fuzz_reader 25 "$corpus/reader" -max_len=40000 -use_value_profile=1
   run_fuzzer fuzz_writer 8 "$corpus/writer"
   run_fuzzer fuzz_pixbuf_loader 15 "$corpus/stream" -max_len=40000
@@ -243,6 +243,7 @@ stage_fuzz() {
   run_fuzzer fuzz_qt_handler 15 "$corpus/qt" -max_len=40000
   mkdir -p "$corpus/encoder"
   run_fuzzer fuzz_encoder 10 "$corpus/encoder" -max_len=4096
+  run_fuzzer fuzz_png_reader 8 "$corpus/png" -max_len=4096
 }
 
 stage_tsan() {

@@ -58,6 +58,39 @@ TEST(PictureGeometry, StripBytesAndOffsets) {
   const tst::PictureGeometry largest = tst::layOut(32, 32767);
   EXPECT_EQ(largest.height, 116512);
   EXPECT_EQ(largest.stripOffset(3640), 6 + 3640LL * 27648);
+  EXPECT_EQ(largest.height, tst::kMaxHeight);
+}
+
+// Tiles lie in reading order, nine a row, or eighteen of 16 pixels past nine.
+TEST(PictureGeometry, TilePlacesAndWhatAFileHolds) {
+  const tst::PictureGeometry small = tst::layOut(16, 20), large = tst::layOut(32, 14);
+  EXPECT_EQ(small.places(), 54);  // three strips for the height, eighteen places a strip
+  EXPECT_EQ(large.places(), 18);
+  struct Case {
+    const tst::PictureGeometry& g;
+    int32_t index, x, y;
+  };
+  for (const Case& c : {Case{small, 0, 0, 0}, Case{small, 17, 272, 0}, Case{small, 18, 0, 16},
+                        Case{small, 19, 16, 16}, Case{large, 8, 256, 0}, Case{large, 13, 128, 32},
+                        Case{tst::layOut(32, 3), 2, 64, 0}}) {
+    EXPECT_EQ(c.g.tilePlace(c.index).x, c.x) << c.index;
+    EXPECT_EQ(c.g.tilePlace(c.index).y, c.y) << c.index;
+  }
+  // 14 tiles of 3,072 bytes: cut, complete, and with bytes to spare.
+  struct Held {
+    int64_t bytes;
+    int32_t tiles;
+    int64_t extra;
+    bool complete;
+  };
+  for (const Held& h : {Held{0, 0, 0, false}, Held{6, 0, 0, false}, Held{6 + 3071, 0, 0, false},
+                        Held{6 + 3072 * 13 + 5, 13, 0, false}, Held{6 + 3072 * 14, 14, 0, true},
+                        Held{6 + 3072 * 15 + 1, 14, 3073, true}}) {
+    const tst::TilesetContents contents = tst::contentsOf(large, h.bytes);
+    EXPECT_EQ(contents.tilesHeld, h.tiles) << h.bytes;
+    EXPECT_EQ(contents.extraBytes, h.extra) << h.bytes;
+    EXPECT_EQ(contents.complete, h.complete) << h.bytes;
+  }
 }
 
 TEST(HeaderCheck, NamesTheFaultAndSaysWhichFieldIsWrong) {

@@ -154,7 +154,10 @@ TEST_F(Thumbnailer, ABadInputGivesAReasonAndNoOutput) {
     EXPECT_NE(r.err.find("\nTry 'tst-thumbnailer --help' for more information.\n"),
               std::string::npos)
         << r.err;
-    EXPECT_EQ(r.err.find("usage:"), std::string::npos) << "not the whole help: " << r.err;
+    // What is wrong and the usage line, not the whole help.
+    EXPECT_NE(r.err.find("\nusage: tst-thumbnailer -s SIZE INPUT OUTPUT\n"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find("Writes OUTPUT"), std::string::npos) << "not the whole help: " << r.err;
   }
   const fixture::Outcome version =
       fixture::runCommand(std::string(THUMBNAILER_PATH) + " --version", dir_.path(""));

@@ -165,6 +165,28 @@ TEST_F(Tst2png, ATightMemoryLimitStillConverts) {
   EXPECT_TRUE(isPluginsPicture(path("t.png"), input));
 }
 
+// Threads that cannot start (here for want of address space) are no abort:
+// a batch converts on the thread that runs, and a large picture on a
+// terminal converts without its progress line.
+TEST_F(Tst2png, ConvertsWhereNoThreadCanStart) {
+#if defined(UNDER_SANITIZER)
+  GTEST_SKIP() << "a sanitizer's shadow memory does not fit under the limit";
+#endif
+  const std::string limit = "ulimit -v 12000; ";
+  const std::string a = write("a.tst", fixture::tileset(3, 1));
+  const std::string b = write("b.tst", fixture::tileset(19, 2));
+  const Outcome batch =
+      fixture::runCommand(limit + TST2PNG_PATH + " -j 4 --quiet " + a + " " + b, path(""));
+  EXPECT_EQ(batch.status, 0) << batch.err;
+  EXPECT_TRUE(isPluginsPicture(path("a.png"), a) && isPluginsPicture(path("b.png"), b));
+
+  // 288 x 13920: four million pixels and more, which earn a progress line.
+  const std::string large = write("large.tst", fixture::tileset(3915, 1));
+  const Outcome terminal = fixture::runInTerminal(limit + TST2PNG_PATH + " --quiet " + large);
+  EXPECT_EQ(terminal.status, 0) << terminal.out;
+  EXPECT_TRUE(isPluginsPicture(path("large.png"), large));
+}
+
 TEST_F(Tst2png, TakesOutputNamesOfAnyLength) {
   const std::string input = write("t.tst", fixture::tileset(1, 1));
   for (std::size_t length : {244u, 250u, 255u}) {

@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <regex>
 
+#include "header_check.h"
 #include "loaded_plugin.h"
 #include "programs.h"
 #include "tileset_files.h"
@@ -225,6 +228,11 @@ TEST_F(Tst2png, NamesThePluginFault) {
   const PluginFailure cases[] = {
       {FAKE_REFUSES_LINE_PATH, ": the plug-in refused line 5"},
       {FAKE_SHRINKS_FILE_PATH, ": the file shrank from 3078 to 6 bytes while it was read"},
+      // The plug-in opens the file by name: another file in its place, or
+      // this one changed, is refused rather than read with the facts (the
+      // record among them) that tst2png read from the first.
+      {FAKE_REPLACES_FILE_PATH, ": the file was replaced while it was read"},
+      {FAKE_CHANGES_FILE_PATH, ": the file changed while it was read"},
       {FAKE_DECLINES_VERSION_PATH, " declines interface version 2"},
       {FAKE_MISSING_SYMBOL_PATH, " has no entry point zorSavePictureExit"},
       {"/nonexistent/plugin.so", "cannot load plug-in /nonexistent/plugin.so"},
@@ -236,6 +244,208 @@ TEST_F(Tst2png, NamesThePluginFault) {
     EXPECT_EQ(files(), (std::vector<std::string>{"t.tst"})) << c.plugin;
     write("t.tst", fixture::tileset(1, 1));
   }
+}
+
+// A PNG given in a tileset's place is named as one, with the tool it is
+// for, before its default output is found to be itself.
+TEST_F(Tst2png, APngGivenInPlaceOfATilesetIsNamed) {
+  const std::string tileset = write("t.tst", fixture::tileset(3, 1));
+  ASSERT_EQ(run("--quiet " + tileset).status, 0);
+  const std::string png = path("t.png");
+  for (const std::string& arguments : {png, "-o " + path("x.png") + " " + png, "--info " + png}) {
+    const Outcome r = run(arguments);
+    EXPECT_EQ(r.status, 1) << arguments;
+    EXPECT_EQ(r.err, "tst2png: " + png +
+                         ": is a PNG, not a Brackenfold tileset (png2tst makes tilesets of "
+                         "PNGs)\n")
+        << arguments;
+  }
+  EXPECT_EQ(files(), (std::vector<std::string>{"t.png", "t.tst"}));
+}
+
+// The .tsx beside a PNG is never written over the input.
+TEST_F(Tst2png, TheTsxIsNeverTheInput) {
+  const Bytes tileset = fixture::tileset(3, 1);
+  const std::string input = write("named.tsx", tileset);
+  const Outcome r = run("--tsx " + input);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "tst2png: " + input + ": the output " + input + " is the input itself\n");
+  EXPECT_EQ(fixture::readFile(input), tileset);
+  EXPECT_EQ(files(), std::vector<std::string>{"named.tsx"});
+}
+
+// --tiles DIR: each tile a PNG in a folder made for them, or one that was
+// empty; a folder that holds anything is refused before any work.
+TEST_F(Tst2png, TilesGoIntoANewOrEmptyFolder) {
+  const std::string input = write("t.tst", fixture::tileset(3, 2));
+  const Outcome made = run("--tiles " + path("new") + " " + input);
+  ASSERT_EQ(made.status, 0) << made.err;
+  EXPECT_EQ(made.out, input + " -> " + path("new") + " (3 tiles of 16 x 16)\n");
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(path("new")))
+    names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"00000.png", "00001.png", "00002.png"}));
+
+  std::filesystem::create_directory(path("empty"));
+  EXPECT_EQ(run("--quiet --tiles " + path("empty") + " " + input).status, 0);
+  EXPECT_TRUE(std::filesystem::exists(path("empty/00002.png")));
+
+  const Bytes note = {'k', 'e', 'e', 'p'};
+  std::filesystem::create_directory(path("full"));
+  write("full/note.txt", note);
+  write("file", note);
+  struct Case {
+    std::string folder, reason;
+  };
+  for (const Case& c :
+       {Case{path("full"),
+             "it already holds files (tiles go into a new or empty folder, so that no stale tile "
+             "joins a later assembly)"},
+        Case{path("file"), "Not a directory"},
+        Case{path("absent/new"), "No such file or directory"}}) {
+    const Outcome r = run("--tiles " + c.folder + " " + input);
+    EXPECT_EQ(r.status, 1) << c.folder;
+    EXPECT_EQ(r.err, "tst2png: " + input + ": cannot write " + c.folder + ": " + c.reason + "\n");
+  }
+  EXPECT_EQ(fixture::readFile(path("full/note.txt")), note);
+  EXPECT_EQ(files(), (std::vector<std::string>{"empty", "file", "full", "new", "t.tst"}))
+      << "no temporary folder is left";
+  for (const std::string& wrong :
+       {"--tiles " + path("x") + " " + input + " " + input,
+        "--tiles " + path("x") + " --info " + input, "--tiles " + path("x") + " -o y.png " + input,
+        "--json " + input}) {
+    EXPECT_EQ(run(wrong).status, 2) << wrong;
+  }
+}
+
+// --info --json: one object a line, in the order given, every fact the
+// core's; a file that is no tileset gets its reason, and the status says so.
+TEST_F(Tst2png, InfoInJsonDescribesEachFileInOrder) {
+  Bytes cut = fixture::tileset(14, 1, 10);
+  cut.resize(cut.size() + 100);
+  const std::string quoted = "say \"hi\"\\\xff.tst";
+  const std::vector<std::string> inputs = {write("whole.tst", fixture::tileset(19, 2)),
+                                           write("cut.tst", cut),
+                                           write("extra.tst", fixture::tileset(10, 1, 14)),
+                                           write("old.tst", fixture::header(19, 1, 1)),
+                                           path("absent.tst"),
+                                           write(quoted, fixture::tileset(1, 5))};
+  std::string arguments;
+  for (const std::string& input : inputs) arguments += " '" + input + "'";
+  const Outcome r = run("--info --json" + arguments);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "");
+  const std::string escaped = path("say \\\"hi\\\"\\\\\xEF\xBF\xBD.tst");
+  EXPECT_EQ(r.out,
+            "{\"file\":\"" + inputs[0] +
+                "\",\"width\":288,\"height\":48,\"tile_size\":16,\"tile_type\":2,"
+                "\"tile_count\":19,\"bytes\":14598,\"tiles_held\":19,\"extra_bytes\":0,"
+                "\"complete\":true}\n"
+                "{\"file\":\"" +
+                inputs[1] +
+                "\",\"width\":288,\"height\":64,\"tile_size\":32,\"tile_type\":1,"
+                "\"tile_count\":14,\"bytes\":30826,\"tiles_held\":10,\"extra_bytes\":0,"
+                "\"complete\":false}\n"
+                "{\"file\":\"" +
+                inputs[2] +
+                "\",\"width\":288,\"height\":64,\"tile_size\":32,\"tile_type\":1,"
+                "\"tile_count\":10,\"bytes\":43014,\"tiles_held\":10,\"extra_bytes\":12288,"
+                "\"complete\":true}\n"
+                "{\"file\":\"" +
+                inputs[3] +
+                "\",\"error\":\"not a Brackenfold tileset: the version field is 19, not 20\"}\n"
+                "{\"file\":\"" +
+                inputs[4] + "\",\"error\":\"cannot be opened: No such file or directory\"}\n" +
+                "{\"file\":\"" + escaped +
+                "\",\"width\":32,\"height\":32,\"tile_size\":32,\"tile_type\":5,"
+                "\"tile_count\":1,\"bytes\":3078,\"tiles_held\":1,\"extra_bytes\":0,"
+                "\"complete\":true}\n");
+  const Outcome sample = run("--info --json " + std::string(SAMPLE_TILESET));
+  EXPECT_EQ(sample.status, 0);
+  EXPECT_EQ(sample.out, "{\"file\":\"" + std::string(SAMPLE_TILESET) +
+                            "\",\"width\":288,\"height\":64,\"tile_size\":32,\"tile_type\":1,"
+                            "\"tile_count\":14,\"bytes\":43014,\"tiles_held\":14,"
+                            "\"extra_bytes\":0,\"complete\":true}\n");
+}
+
+// --tsx: a Tiled tileset beside each PNG, which Tiled opens with the tile
+// size and columns, and whose tiles, in a map that puts each in its place,
+// tmxrasterizer renders as the plug-in's picture.
+TEST_F(Tst2png, TsxOpensInTiledAsThePluginsPicture) {
+#if !defined(TILED_PATH)
+  GTEST_SKIP() << "Tiled is not installed (apt-get install tiled)";
+#else
+  // Qt's runtime files and Tiled's single-instance socket stay in the scratch
+  // folder.
+  const std::string environment =
+      "QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR='" + path("") + "' TMPDIR='" + path("") + "' ";
+  struct Case {
+    std::string name;
+    Bytes bytes;
+  };
+  for (const Case& c :
+       {Case{"sample", fixture::readFile(SAMPLE_TILESET)}, Case{"small", fixture::tileset(30, 4)},
+        Case{"extra", fixture::tileset(10, 1, 14)}}) {
+    const std::string input = write(c.name + ".tst", c.bytes);
+    std::filesystem::create_directory(path(c.name));
+    const Outcome converted =
+        run("--quiet --tsx -o " + path(c.name + "/" + c.name + ".png") + " " + input);
+    ASSERT_EQ(converted.status, 0) << converted.err;
+    tst::TilesetInfo info;
+    ASSERT_TRUE(tst::checkHeader(c.bytes.data(), c.bytes.size(), info).isOk());
+    const tst::PictureGeometry& g = info.geometry;
+    const Outcome exported = fixture::runCommand(
+        environment + TILED_PATH + " --export-tileset json '" +
+            path(c.name + "/" + c.name + ".tsx") + "' '" + path(c.name + ".json") + "'",
+        path(""));
+    ASSERT_EQ(exported.status, 0) << c.name << ": " << exported.err;
+    const std::string json = fixture::slurp(path(c.name + ".json"));
+    for (const auto& [key, value] :
+         std::vector<std::pair<std::string, int> >{{"tilewidth", g.tileSize},
+                                                   {"tileheight", g.tileSize},
+                                                   {"columns", g.tilesPerStrip()},
+                                                   {"tilecount", g.places()},
+                                                   {"imagewidth", g.width},
+                                                   {"imageheight", g.height}}) {
+      EXPECT_TRUE(std::regex_search(
+          json, std::regex("\"" + key + "\": *" + std::to_string(value) + "[,\n ]")))
+          << c.name << ": " << key << " in " << json;
+    }
+    // A map of the picture's size, every place holding its own tile.
+    std::ofstream map(path(c.name + "/map.tmx"));
+    map << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<map version=\"1.8\" "
+           "orientation=\"orthogonal\" renderorder=\"right-down\" width=\""
+        << g.tilesPerStrip() << "\" height=\"" << g.strips() << "\" tilewidth=\"" << g.tileSize
+        << "\" tileheight=\"" << g.tileSize
+        << "\" infinite=\"0\" nextlayerid=\"2\" nextobjectid=\"1\">\n <tileset firstgid=\"1\" "
+           "source=\""
+        << c.name << ".tsx\"/>\n <layer id=\"1\" name=\"tiles\" width=\"" << g.tilesPerStrip()
+        << "\" height=\"" << g.strips() << "\">\n  <data encoding=\"csv\">\n";
+    for (int32_t place = 0; place < g.places(); ++place)
+      map << place + 1 << (place + 1 < g.places() ? "," : "\n");
+    map << "</data>\n </layer>\n</map>\n";
+    map.close();
+    const Outcome rendered =
+        fixture::runCommand(environment + TMXRASTERIZER_PATH + " '" + path(c.name + "/map.tmx") +
+                                "' '" + path(c.name + "-map.png") + "'",
+                            path(""));
+    ASSERT_EQ(rendered.status, 0) << c.name << ": " << rendered.err;
+    const fixture::DecodedPng png = readPng(path(c.name + "-map.png"));
+    const fixture::PluginPicture plugin = fixture::pluginPicture(input);
+    ASSERT_EQ(png.width, static_cast<uint32_t>(plugin.width)) << c.name;
+    ASSERT_EQ(png.height, static_cast<uint32_t>(plugin.height)) << c.name;
+    int wrong = 0;
+    for (std::size_t i = 0; i < plugin.rgba.size(); i += 4) {
+      // A renderer keeps no colour under alpha 0.
+      const bool same =
+          png.rgba[i + 3] == plugin.rgba[i + 3] &&
+          (plugin.rgba[i + 3] == 0 || std::equal(&png.rgba[i], &png.rgba[i + 3], &plugin.rgba[i]));
+      wrong += same ? 0 : 1;
+    }
+    EXPECT_EQ(wrong, 0) << c.name << ": pixels that differ from the plug-in's";
+  }
+#endif
 }
 
 }  // namespace

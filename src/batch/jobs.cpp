@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <new>
+#include <stdexcept>
 #include <thread>
 
 #include "file_identity.h"
@@ -20,6 +22,24 @@ std::string outputPathFor(const std::string& input, std::size_t inputs, const st
   if (output.empty()) return renamed.string();
   if (inputs == 1) return output;
   return (fs::path(output) / renamed.filename()).string();
+}
+
+// Runs one job, whatever it throws: a job that fails in any way fails alone.
+Said runOne(const Job& job, const JobRunner& run, const char* program, bool& ok) {
+  std::string reason;
+  try {
+    return run(job, ok);
+  } catch (const std::bad_alloc&) {
+    reason = "not enough memory to convert it";
+  } catch (const std::length_error&) {
+    reason = "too large to convert";
+  } catch (const std::exception& e) {
+    reason = std::string("cannot be converted: ") + e.what();
+  } catch (...) {
+    reason = "cannot be converted";
+  }
+  ok = false;
+  return {"", std::string(program) + ": " + job.input + ": " + reason + "\n"};
 }
 
 }  // namespace
@@ -61,14 +81,20 @@ bool runJobs(const std::vector<Job>& jobs, int threads, const JobRunner& run, Re
   const auto work = [&] {
     for (std::size_t i = next++; i < jobs.size(); i = next++) {
       bool ok = true;
-      Said said = run(jobs[i], ok);
+      Said said = runOne(jobs[i], run, reporter.program(), ok);
       if (!ok) allDone = false;
       reporter.done(i, std::move(said));
     }
   };
   const std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(threads), jobs.size());
   std::vector<std::thread> workers;
-  for (std::size_t t = 1; t < count; ++t) workers.emplace_back(work);
+  try {
+    workers.reserve(count);
+    for (std::size_t t = 1; t < count; ++t) workers.emplace_back(work);
+  } catch (...) {
+    // A thread that cannot start (too little memory for its stack, too many
+    // threads) leaves its share to the threads that did.
+  }
   work();  // this thread works too
   for (std::thread& worker : workers) worker.join();
   return allDone;

@@ -28,8 +28,10 @@ std::vector<Job> planJobs(const std::vector<std::string>& inputs, const std::str
 // Runs one job; sets `ok`, and returns what to print.
 using JobRunner = std::function<Said(const Job& job, bool& ok)>;
 
-// Runs the jobs on `threads` threads; what each says is reported in input
-// order. True when every job succeeded.
+// Runs the jobs on up to `threads` threads (this one among them, and as many
+// more as can start); what each says is reported in input order. A job that
+// throws fails alone, with a line that names its input. True when every job
+// succeeded.
 bool runJobs(const std::vector<Job>& jobs, int threads, const JobRunner& run, Reporter& reporter);
 
 }  // namespace batch

@@ -3,25 +3,23 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <system_error>
 
 namespace batch {
-namespace {
 
-// A batch, or a single picture this large, earns a progress line.
-constexpr int64_t kLargePicture = 4'000'000;
-
-}  // namespace
-
-Reporter::Reporter(std::FILE* out, bool progress, std::size_t files, int64_t pixels)
-    : out_(out),
-      progress_(progress && (files > 1 || pixels >= kLargePicture)),
-      files_(files),
-      totalPixels_(pixels) {
-  if (progress_) {
-    // Shown once now, however soon the run ends; then kept up to date.
-    drawProgress();
+Reporter::Reporter(const char* program, std::FILE* out, bool progress, std::size_t files,
+                   Measure measure)
+    : program_(program), out_(out), progress_(progress), files_(files), measure_(measure) {
+  if (!progress_) return;
+  try {
     ticker_ = std::thread([this] { tick(); });
+  } catch (const std::system_error&) {
+    progress_ = false;  // no thread to keep it up to date: no line at all
+    return;
   }
+  // Shown once now, however soon the run ends; then kept up to date.
+  std::lock_guard<std::mutex> lock(mutex_);
+  drawProgress();
 }
 
 Reporter::~Reporter() {
@@ -57,7 +55,7 @@ void Reporter::done(std::size_t index, Said said) {
 bool Reporter::outputFailed(std::string& reason) {
   std::lock_guard<std::mutex> lock(mutex_);
   errno = 0;
-  if (stdoutError_ == 0 && (std::fflush(stdout) != 0 || std::ferror(stdout))) {
+  if (out_ == stdout && stdoutError_ == 0 && (std::fflush(stdout) != 0 || std::ferror(stdout))) {
     stdoutError_ = errno != 0 ? errno : EIO;
   }
   if (stdoutError_ == 0) return false;
@@ -75,9 +73,16 @@ void Reporter::tick() {
 
 void Reporter::drawProgress() {
   char line[160];
-  std::snprintf(line, sizeof line, "\rtst2png: %zu of %zu files, %.1f of %.1f million pixels\033[K",
-                next_ + waiting_.size(), files_, static_cast<double>(pixels_.load()) / 1e6,
-                static_cast<double>(totalPixels_) / 1e6);
+  const double done = static_cast<double>(done_.load()) / measure_.scale;
+  const std::size_t finished = next_ + waiting_.size();
+  if (measure_.total < 0) {
+    std::snprintf(line, sizeof line, "\r%s: %zu of %zu files, %.0f %s\033[K", program_, finished,
+                  files_, done, measure_.unit);
+  } else {
+    std::snprintf(line, sizeof line, "\r%s: %zu of %zu files, %.1f of %.1f %s\033[K", program_,
+                  finished, files_, done, static_cast<double>(measure_.total) / measure_.scale,
+                  measure_.unit);
+  }
   std::fputs(line, stderr);
   std::fflush(stderr);
   lineShown_ = true;

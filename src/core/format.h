@@ -37,6 +37,8 @@ constexpr uint8_t kKeyColour[3] = {0, 1, 2};
 // whatever the tile size, while the height still counts nine tiles a row.
 constexpr int32_t kTilesPerRow = 9;
 constexpr int32_t kMaxWidth = 288;
+// The tallest picture: the most tiles, nine a row, of the larger size.
+constexpr int32_t kMaxHeight = (kMaxTileCount + kTilesPerRow - 1) / kTilesPerRow * kLargeTile;
 constexpr int32_t kBytesPerPicturePixel = 4;
 constexpr int32_t kDpi = 68;  // fact
 

@@ -29,6 +29,12 @@ mode_t newFileMode() {
   return 0666 & ~mask;
 }
 
+mode_t newFolderMode() {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return 0777 & ~mask;
+}
+
 std::string followLinks(const std::string& path) {
   std::string current = path;
   // The system's own limit on links in a row, so a loop ends.

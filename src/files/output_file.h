@@ -48,8 +48,11 @@ class OutputFile {
   std::string target_;
 };
 
-// The permissions a new output gets: what the user's umask leaves of 0666.
+// The permissions a new output gets: what the user's umask leaves of 0666,
+// or of 0777 for a folder. (They read the umask by setting it: call them
+// before any other thread starts.)
 mode_t newFileMode();
+mode_t newFolderMode();
 
 // The file `path` names once every symbolic link in its last part is
 // followed; `path` itself when it is no link. Used for the output's place and

@@ -80,7 +80,12 @@ TemporaryFiles::~TemporaryFiles() {
   if (signals_ >= 0) close(signals_);
   if (stop_ >= 0) close(stop_);
   std::lock_guard<std::mutex> lock(mutex_);
+  removeAll();
+}
+
+void TemporaryFiles::removeAll() {
   for (const std::string& path : paths_) unlink(path.c_str());
+  for (const std::string& folder : folders_) rmdir(folder.c_str());
 }
 
 void TemporaryFiles::watch() {
@@ -99,7 +104,7 @@ void TemporaryFiles::watch() {
     {
       // Held to the end: no temporary file is created or renamed after this.
       mutex_.lock();
-      for (const std::string& path : paths_) unlink(path.c_str());
+      removeAll();
     }
     const int signal = static_cast<int>(info.ssi_signo);
     ::signal(signal, SIG_DFL);
@@ -150,6 +155,67 @@ void TemporaryFiles::discard(const std::string& path) {
   std::lock_guard<std::mutex> lock(mutex_);
   unlink(path.c_str());
   paths_.erase(path);
+}
+
+bool TemporaryFiles::createFolder(const std::string& target, std::string& path,
+                                  std::string& error) {
+  std::string trimmed = target;
+  while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
+  const std::size_t slash = trimmed.find_last_of('/');
+  const std::string parent = slash == std::string::npos ? "."
+                             : slash == 0               ? ""
+                                                        : trimmed.substr(0, slash);
+  const std::string pattern = parent + "/" + namePrefix_ + "XXXXXX";
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (mkdtemp(name.data()) == nullptr) {
+    error = std::strerror(errno);
+    return false;
+  }
+  path = name.data();
+  folders_.insert(path);
+  return true;
+}
+
+int TemporaryFiles::createIn(const std::string& folder, const std::string& name, mode_t mode,
+                             std::string& error) {
+  const std::string path = folder + "/" + name;
+  std::lock_guard<std::mutex> lock(mutex_);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
+  if (fd < 0) {
+    error = std::strerror(errno);
+    return -1;
+  }
+  paths_.insert(path);
+  return fd;
+}
+
+void TemporaryFiles::forgetFilesIn(const std::string& folder, bool remove) {
+  const std::string inside = folder + "/";
+  for (auto at = paths_.lower_bound(inside); at != paths_.end() && at->rfind(inside, 0) == 0;) {
+    if (remove) unlink(at->c_str());
+    at = paths_.erase(at);
+  }
+}
+
+bool TemporaryFiles::commitFolder(const std::string& folder, const std::string& target, mode_t mode,
+                                  std::string& error) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (chmod(folder.c_str(), mode) != 0 || rename(folder.c_str(), target.c_str()) != 0) {
+    error = std::strerror(errno);
+    return false;
+  }
+  forgetFilesIn(folder, false);
+  folders_.erase(folder);
+  return true;
+}
+
+void TemporaryFiles::discardFolder(const std::string& folder) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  forgetFilesIn(folder, true);
+  rmdir(folder.c_str());
+  folders_.erase(folder);
 }
 
 }  // namespace files

@@ -1,4 +1,5 @@
-// The temporary files a program is writing, removed whatever ends the run: an
+// The temporary files (and folders of files) a program is writing, removed
+// whatever ends the run: an
 // error, or any signal that would end it and can be caught (SIGINT, SIGTERM,
 // SIGHUP, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1 and the rest). Those signals
 // (all but any the program was started with ignored) are taken by a thread
@@ -38,15 +39,32 @@ class TemporaryFiles {
   // Removes the temporary file.
   void discard(const std::string& path);
 
+  // A temporary folder, for outputs that are a folder of files: made
+  // beside `target` (on its file system), filled with createIn, and renamed
+  // over `target` (which must not exist or be empty) by commitFolder, or
+  // removed with every file in it.
+  bool createFolder(const std::string& target, std::string& path, std::string& error);
+  // Creates the file `name` in the temporary folder `folder`, exclusively,
+  // with permissions `mode`: its descriptor, or -1 with `error` set.
+  int createIn(const std::string& folder, const std::string& name, mode_t mode, std::string& error);
+  // Gives the folder permissions `mode` and renames it over `target`.
+  bool commitFolder(const std::string& folder, const std::string& target, mode_t mode,
+                    std::string& error);
+  void discardFolder(const std::string& folder);
+
  private:
   void watch();
   static void* watchIn(void* self);
+  void removeAll();  // with mutex_ held
+  // Forgets (and with `remove`, removes) the files made in `folder`.
+  void forgetFilesIn(const std::string& folder, bool remove);
 
   const std::string namePrefix_;
   std::mutex mutex_;
   std::set<std::string> paths_;
-  int signals_ = -1;  // a signalfd for the signals taken
-  int stop_ = -1;     // an eventfd that ends the watch
+  std::set<std::string> folders_;  // removed after the files in them
+  int signals_ = -1;               // a signalfd for the signals taken
+  int stop_ = -1;                  // an eventfd that ends the watch
   bool watching_ = false;
   pthread_t watcher_{};
 };

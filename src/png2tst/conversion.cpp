@@ -9,6 +9,8 @@
 #include "input_file.h"
 #include "output_file.h"
 #include "png_decoder.h"
+#include "png_input.h"
+#include "tile_assembly.h"
 #include "tileset_encoder.h"
 
 namespace png2tst {
@@ -46,21 +48,73 @@ std::string withHint(const tst::Status& status) {
   }
 }
 
+// Writes the tileset whole to `output`, or says why it could not.
+bool writeWhole(const tst::TilesetBytes& tileset, files::OutputFile& output, std::string& error) {
+  if (std::fwrite(tileset.data(), 1, tileset.size(), output.stream()) != tileset.size()) {
+    error = std::ferror(output.stream()) ? std::strerror(errno) : "write error";
+    return false;
+  }
+  return output.finish(error);
+}
+
 }  // namespace
+
+int recordedInPng(const pngread::DecodedPicture& picture, const char* key) {
+  return recorded(picture, key);
+}
+
+batch::Said Converter::runTiles(const batch::Job& job, bool& ok) const {
+  const std::string& folder = job.input;
+  if (!job.refusal.empty()) return failure(folder, job.refusal, ok);
+  // The output is checked before any work, as for a PNG.
+  const std::string shownOutput = job.output == "-" ? "standard output" : job.output;
+  std::string error;
+  const std::unique_ptr<files::OutputFile> output =
+      files::OutputFile::open(job.output, newFileMode_, temporaries_, error);
+  if (output == nullptr) return failure(folder, "cannot write " + shownOutput + ": " + error, ok);
+  AssembledTiles tiles;
+  AssemblyFault fault;
+  if (!assembleTiles(folder, options_.tileType, tiles, fault))
+    return failure(fault.file, fault.reason, ok);
+  const tst::PictureView view{tiles.rgba.data(), tiles.width, tiles.height,
+                              4 * static_cast<std::size_t>(tiles.width)};
+  tst::TilesetBytes tileset;
+  const tst::Status encoded =
+      tst::encodeTileset(view, {tiles.tileType, tiles.tileCount, options_.alphaCutoff}, tileset);
+  if (!encoded.isOk()) return failure(folder, withHint(encoded), ok);
+  if (!writeWhole(tileset, *output, error))
+    return failure(folder, "cannot write " + shownOutput + ": " + error, ok);
+  reporter_.count(tiles.tileCount);
+  if (options_.common.quiet) return {};
+  return {folder + " -> " + shownOutput + " (" + std::to_string(tiles.tileCount) +
+              (tiles.tileCount == 1 ? " tile" : " tiles") + " of type " +
+              std::to_string(tiles.tileType) + ")\n",
+          ""};
+}
 
 batch::Said Converter::run(const batch::Job& job, bool& ok) const {
   ok = true;
+  if (!options_.tiles.empty()) return runTiles(job, ok);
   const std::string& input = job.input;
+  std::string error;
+  // What the input is comes first: a tileset given in a PNG's place is named
+  // as one, before its default output is found to be itself.
+  const files::FileStream file = openPng(input, error);
+  if (file == nullptr) return failure(input, error, ok);
   if (!job.refusal.empty()) return failure(input, job.refusal, ok);
 
-  std::string error;
+  // The output is checked before any work: a directory, say, fails at once.
+  const std::string shownOutput = job.output == "-" ? "standard output" : job.output;
+  const std::unique_ptr<files::OutputFile> output =
+      files::OutputFile::open(job.output, newFileMode_, temporaries_, error);
+  if (output == nullptr) return failure(input, "cannot write " + shownOutput + ": " + error, ok);
+
   pngread::DecodedPicture png;
-  {
-    const files::FileStream file = files::openForReading(input.c_str(), &error);
-    if (file == nullptr) return failure(input, "cannot be opened: " + error, ok);
-    std::setvbuf(file.get(), nullptr, _IOFBF, 1 << 16);  // libpng reads a few bytes at a time
-    if (!pngread::readPng(file.get(), png, error)) return failure(input, error, ok);
-  }
+  const int tileType = options_.tileType;
+  const auto sizeCheck = [tileType](uint32_t width, uint32_t height) {
+    return pictureSizeRefusal(width, height, tileType);
+  };
+  if (!pngread::readPng(file.get(), sizeCheck, png, error)) return failure(input, error, ok);
   const tst::PictureView view{png.rgba.data(), static_cast<int32_t>(png.width),
                               static_cast<int32_t>(png.height), 4 * std::size_t{png.width}};
 
@@ -80,16 +134,9 @@ batch::Said Converter::run(const batch::Job& job, bool& ok) const {
   const tst::Status encoded = tst::saveTileset(view, request, tileset, &settings);
   if (!encoded.isOk()) return failure(input, withHint(encoded), ok);
 
-  const std::string shownOutput = job.output == "-" ? "standard output" : job.output;
-  const std::unique_ptr<files::OutputFile> output =
-      files::OutputFile::open(job.output, newFileMode_, temporaries_, error);
-  if (output == nullptr) return failure(input, "cannot write " + shownOutput + ": " + error, ok);
-  if (std::fwrite(tileset.data(), 1, tileset.size(), output->stream()) != tileset.size()) {
-    error = std::ferror(output->stream()) ? std::strerror(errno) : "write error";
+  if (!writeWhole(tileset, *output, error))
     return failure(input, "cannot write " + shownOutput + ": " + error, ok);
-  }
-  if (!output->finish(error))
-    return failure(input, "cannot write " + shownOutput + ": " + error, ok);
+  reporter_.count(settings.tileCount);
   if (options_.common.quiet) return {};
   const std::string tiles = settings.tileCount == 1 ? " tile" : " tiles";
   return {input + " -> " + shownOutput + " (" + std::to_string(settings.tileCount) + tiles +

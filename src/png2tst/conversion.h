@@ -7,21 +7,34 @@
 
 #include "jobs.h"
 #include "options.h"
+#include "png_decoder.h"
+#include "reporter.h"
 #include "temporary_files.h"
 
 namespace png2tst {
 
+// The tile type or count (`key`) a PNG records, or 0.
+int recordedInPng(const pngread::DecodedPicture& picture, const char* key);
+
 class Converter {
  public:
-  Converter(const Options& options, mode_t newFileMode, files::TemporaryFiles& temporaries)
-      : options_(options), newFileMode_(newFileMode), temporaries_(temporaries) {}
+  Converter(const Options& options, mode_t newFileMode, files::TemporaryFiles& temporaries,
+            batch::Reporter& reporter)
+      : options_(options),
+        newFileMode_(newFileMode),
+        temporaries_(temporaries),
+        reporter_(reporter) {}
 
   batch::Said run(const batch::Job& job, bool& ok) const;
 
  private:
+  // A folder of tiles (--tiles), made into the tileset they are the tiles of.
+  batch::Said runTiles(const batch::Job& job, bool& ok) const;
+
   const Options& options_;
   mode_t newFileMode_;
   files::TemporaryFiles& temporaries_;
+  batch::Reporter& reporter_;
 };
 
 }  // namespace png2tst

@@ -25,15 +25,15 @@ int main(int argc, char** argv) {
   // Before any other thread: it takes the signals that would leave debris.
   files::TemporaryFiles temporaries(".png2tst-");
   const std::vector<batch::Job> jobs = batch::planJobs(common.inputs, common.output, ".tst", false);
-  const Converter converter(options, files::newFileMode(), temporaries);
   bool allDone = false;
   std::string outputProblem;
   bool outputFailed = false;
   {
     // With the tileset itself on standard output, the per-file lines go to
     // standard error.
-    batch::Reporter reporter(common.output == "-" ? stderr : stdout, isatty(STDERR_FILENO) != 0,
-                             jobs.size(), 0);
+    batch::Reporter reporter("png2tst", common.output == "-" ? stderr : stdout,
+                             isatty(STDERR_FILENO) != 0 && jobs.size() > 1, jobs.size(), {"tiles"});
+    const Converter converter(options, files::newFileMode(), temporaries, reporter);
     allDone = batch::runJobs(
         jobs, batch::threadsFor(common),
         [&converter](const batch::Job& job, bool& ok) { return converter.run(job, ok); }, reporter);

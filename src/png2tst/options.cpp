@@ -8,6 +8,7 @@ namespace png2tst {
 
 const char* const kUsage =
     "usage: png2tst [OPTION]... INPUT.png...\n"
+    "   or: png2tst --tiles DIR -o OUTPUT.tst [OPTION]...\n"
     "\n"
     "Makes a Brackenfold tileset of each PNG: its tile places, in reading\n"
     "order, become the tiles, and transparent pixels the key colour. A PNG\n"
@@ -23,6 +24,9 @@ const char* const kUsage =
     "                      picture's size and the last place that shows anything)\n"
     "  --alpha-cutoff N    1 to 255: alpha of N or more is opaque, below it\n"
     "                      transparent (default: only alpha 0 and 255 are taken)\n"
+    "  --tiles DIR         assemble the tiles DIR/00000.png, DIR/00001.png, ... (as\n"
+    "                      tst2png --tiles writes them, 16 or 32 pixels square)\n"
+    "                      into one tileset of that many tiles\n"
     "  --quiet             no line for each converted file\n"
     "  --help              show this text\n"
     "  --version           show the version\n";
@@ -45,15 +49,31 @@ batch::Parsed parseArguments(int argc, char** argv, Options& options, std::strin
   const std::vector<batch::OwnOption> own = {
       number("--tile-type", tst::kFirstTileType, tst::kLastTileType, options.tileType),
       number("--tile-count", tst::kFirstTileCount, tst::kMaxTileCount, options.tileCount),
-      number("--alpha-cutoff", 1, 255, options.alphaCutoff)};
+      number("--alpha-cutoff", 1, 255, options.alphaCutoff),
+      // The folder is the one input.
+      {{"--tiles"}, true, [&options](const std::string& value, std::string& problem) {
+         options.tiles = value;
+         options.common.inputs.push_back(value);
+         if (!value.empty()) return true;
+         problem = "--tiles needs a folder name, not an empty one";
+         return false;
+       }}};
   const batch::Parsed parsed =
       batch::parseCommandLine(argc, argv, own, "PNG", options.common, error);
-  if (parsed == batch::Parsed::kRun && options.common.output == "-" &&
-      options.common.inputs.size() > 1) {
+  if (parsed != batch::Parsed::kRun) return parsed;
+  const batch::CommonOptions& common = options.common;
+  if (!options.tiles.empty() && common.inputs.size() != 1) {
+    error = "--tiles DIR assembles one tileset of DIR's tiles: give no PNG besides";
+  } else if (!options.tiles.empty() && common.output.empty()) {
+    error = "--tiles DIR needs -o OUTPUT.tst";
+  } else if (!options.tiles.empty() && options.tileCount != 0) {
+    error = "--tiles counts the tiles; --tile-count is not for it";
+  } else if (common.output == "-" && common.inputs.size() > 1) {
     error = "-o - writes one tileset; name a directory for several inputs";
-    return batch::Parsed::kWrong;
+  } else {
+    return parsed;
   }
-  return parsed;
+  return batch::Parsed::kWrong;
 }
 
 }  // namespace png2tst

@@ -14,6 +14,7 @@ struct Options {
   int tileType = 0;     // 0: the PNG's record says
   int tileCount = 0;    // 0: the record, or the picture, says
   int alphaCutoff = 0;  // 0: only alpha 0 and 255 are taken
+  std::string tiles;    // "": PNGs of whole pictures; else the folder of tiles to assemble
 };
 
 batch::Parsed parseArguments(int argc, char** argv, Options& options, std::string& error);

@@ -13,15 +13,17 @@ namespace {
 
 constexpr long kLargestSize = 1L << 20;
 
-const char* const kUsage =
-    "usage: tst-thumbnailer -s SIZE INPUT OUTPUT\n"
+const char* const kUsageLine = "usage: tst-thumbnailer -s SIZE INPUT OUTPUT\n";
+const char* const kAbout =
     "\n"
     "Writes OUTPUT, a PNG of the Brackenfold tileset INPUT whose longer side is\n"
     "at most SIZE pixels.\n";
 
+// What is wrong, the usage line, and where to look for more.
 int usage(const std::string& problem) {
-  std::fprintf(stderr, "tst-thumbnailer: %s\nTry 'tst-thumbnailer --help' for more information.\n",
-               problem.c_str());
+  std::fprintf(stderr,
+               "tst-thumbnailer: %s\n%sTry 'tst-thumbnailer --help' for more information.\n",
+               problem.c_str(), kUsageLine);
   return 2;
 }
 
@@ -38,7 +40,8 @@ bool parseSize(const char* text, int32_t& size) {
 
 int main(int argc, char** argv) {
   if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-    std::fputs(kUsage, stdout);
+    std::fputs(kUsageLine, stdout);
+    std::fputs(kAbout, stdout);
     return 0;
   }
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {

@@ -1,19 +1,25 @@
 #include "conversion.h"
 
-#include <sys/stat.h>
-
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
 #include "colour_census.h"
+#include "file_identity.h"
+#include "input_facts.h"
 #include "input_file.h"
+#include "json_line.h"
 #include "output_file.h"
 #include "png_encoder.h"
+#include "tile_folder.h"
+#include "tiled_tileset.h"
 
 namespace tst2png {
 namespace {
 
+namespace fs = std::filesystem;
 using files::OutputFile;
 using pngwrite::ColourCensus;
 using pngwrite::ColourType;
@@ -41,17 +47,6 @@ class ReadHandle {
   PictureHandle* handle_;
 };
 
-batch::Said failure(const std::string& input, const std::string& reason, bool& ok) {
-  ok = false;
-  return {"", "tst2png: " + input + ": " + reason + "\n"};
-}
-
-// The file's size now, or -1 when it cannot be told.
-int64_t sizeNow(const std::string& path) {
-  struct stat status;
-  return stat(path.c_str(), &status) == 0 ? static_cast<int64_t>(status.st_size) : -1;
-}
-
 std::string describe(const std::string& input, const std::string& label, const Picture& p,
                      int32_t tiles) {
   char text[512];
@@ -63,96 +58,217 @@ std::string describe(const std::string& input, const std::string& label, const P
   return text;
 }
 
-// Why the plug-in refused the file, found by reading it once more through
-// the core: it cannot be opened, is no tileset, or cannot be read.
-std::string whyRefused(const std::string& input, const std::string& refusal) {
-  tst::Status status;
-  tst::TilesetInfo info;
-  std::string why;
-  if (!files::examine(input, status, info, why)) return "cannot be opened: " + why;
-  return status.isOk() ? refusal : tst::describe(status);
+// The facts a script wants of a tileset, every one of them the core's.
+std::string describeInJson(const std::string& input, const InputFacts& facts) {
+  const tst::PictureGeometry& g = facts.info.geometry;
+  const tst::TilesetContents contents = tst::contentsOf(g, facts.bytes());
+  return JsonLine()
+      .text("file", input)
+      .number("width", g.width)
+      .number("height", g.height)
+      .number("tile_size", g.tileSize)
+      .number("tile_type", facts.info.header.tileType)
+      .number("tile_count", g.tileCount)
+      .number("bytes", facts.bytes())
+      .number("tiles_held", contents.tilesHeld)
+      .number("extra_bytes", contents.extraBytes)
+      .boolean("complete", contents.complete)
+      .line();
 }
 
 }  // namespace
 
+// The plug-in's lines of one picture, one at a time, into a buffer of the
+// picture's width.
+class Lines {
+ public:
+  Lines(const host::EntryPoints& api, PictureHandle* handle, const InputFacts& facts, int32_t width)
+      : api_(api), handle_(handle), facts_(facts), line_(4 * static_cast<std::size_t>(width)) {}
+  // Line `y`, or null when the plug-in refuses it.
+  const uint8_t* fetch(int32_t y) {
+    return api_.loadGetLine(handle_, y, line_.data()) == 1 ? line_.data() : nullptr;
+  }
+  // Why line `y` was refused: the file shrank, or the plug-in's reason.
+  std::string refusal(int32_t y) const {
+    const int64_t size = sizeNow(facts_);
+    if (size >= 0 && size < facts_.bytes())
+      return tst::describe(tst::Status::inputShrank(facts_.bytes(), size));
+    return "the plug-in refused line " + std::to_string(y);
+  }
+
+ private:
+  const host::EntryPoints& api_;
+  PictureHandle* handle_;
+  const InputFacts& facts_;
+  std::vector<uint8_t> line_;
+};
+
+batch::Said Converter::failure(const std::string& input, const std::string& reason,
+                               bool& ok) const {
+  ok = false;
+  if (settings_.json) return {JsonLine().text("file", input).text("error", reason).line(), ""};
+  return {"", "tst2png: " + input + ": " + reason + "\n"};
+}
+
 batch::Said Converter::run(const batch::Job& job, bool& ok) const {
   ok = true;
   const std::string& input = job.input;
+  // tst2png's own facts, the record among them, all from one descriptor.
+  InputFacts facts;
+  std::string error;
+  if (!readFacts(input, facts, error)) return failure(input, error, ok);
+  if (facts.isPng) {
+    return failure(input, "is a PNG, not a Brackenfold tileset (png2tst makes tilesets of PNGs)",
+                   ok);
+  }
+  if (!facts.header.isOk()) return failure(input, tst::describe(facts.header), ok);
   if (!job.refusal.empty()) return failure(input, job.refusal, ok);
 
+  // The plug-in opens the file by its name, as the interface has it: what it
+  // opened must be the file the facts came from.
   ReadHandle handle(api_, input);
-  // The plug-in answers only yes or no; the core tells why.
-  if (handle.get() == nullptr)
-    return failure(input, whyRefused(input, "the plug-in cannot open it"), ok);
-  const int64_t sizeAtStart = sizeNow(input);
+  std::string changed = changedSince(input, facts);
+  if (!changed.empty()) return failure(input, changed, ok);
+  if (handle.get() == nullptr) return failure(input, "the plug-in cannot open it", ok);
   Picture p;
   char label[64];
   if (api_.loadGetInfo(handle.get(), &p.type, &p.width, &p.height, &p.dpi, &p.bitsPerPixel,
                        &p.bytesPerLine, &p.hasColormap, label, sizeof label - 1) != 1) {
-    return failure(input, whyRefused(input, "the plug-in refuses it"), ok);
+    return failure(input, "the plug-in refuses it", ok);
   }
   if (p.bitsPerPixel != 32 || p.width <= 0 || p.height <= 0 || p.bytesPerLine != 4 * p.width) {
     return failure(input, "the plug-in describes a picture tst2png cannot write", ok);
   }
-  // The header once more, for the tile count and type the picture keeps.
-  tst::Status header;
-  tst::TilesetInfo info;
-  std::string why;
-  const bool known = files::examine(input, header, info, why) && header.isOk();
-  if (settings_.info) return {describe(input, label_, p, known ? info.header.tileCount : 0), ""};
+  const tst::PictureGeometry& geometry = facts.info.geometry;
+  if (p.width != geometry.width || p.height != geometry.height) {
+    return failure(input,
+                   "the plug-in describes a " + std::to_string(p.width) + " x " +
+                       std::to_string(p.height) + " picture where the header lays out " +
+                       std::to_string(geometry.width) + " x " + std::to_string(geometry.height),
+                   ok);
+  }
+  if (settings_.info) {
+    changed = changedSince(input, facts);
+    if (!changed.empty()) return failure(input, changed, ok);
+    if (settings_.json) return {describeInJson(input, facts), ""};
+    return {describe(input, label_, p, facts.info.header.tileCount), ""};
+  }
+  Lines lines(api_, handle.get(), facts, p.width);
+  if (!settings_.tiles.empty()) return writeTiles(input, facts, lines, ok);
+  return writePng(job, facts, lines, ok);
+}
 
-  // The output is checked before any work: a directory, say, fails at once.
+batch::Said Converter::writePng(const batch::Job& job, const InputFacts& facts, Lines& lines,
+                                bool& ok) const {
+  const std::string& input = job.input;
+  const tst::PictureGeometry& g = facts.info.geometry;
+  // The outputs are checked before any work: a directory, say, fails at once.
   const std::string shownOutput = job.output == "-" ? "standard output" : job.output;
   std::string error;
   const std::unique_ptr<OutputFile> output =
       OutputFile::open(job.output, settings_.newFileMode, temporaries_, error);
   if (output == nullptr) return failure(input, "cannot write " + shownOutput + ": " + error, ok);
-
-  std::vector<uint8_t> line(static_cast<std::size_t>(p.bytesPerLine));
-  const auto fetch = [&](int32_t y) { return api_.loadGetLine(handle.get(), y, line.data()) == 1; };
-  const auto refused = [&](int32_t y) {
-    const int64_t size = sizeNow(input);
-    if (sizeAtStart >= 0 && size >= 0 && size < sizeAtStart) {
-      return failure(input, tst::describe(tst::Status::inputShrank(sizeAtStart, size)), ok);
-    }
-    return failure(input, "the plug-in refused line " + std::to_string(y), ok);
-  };
+  std::unique_ptr<OutputFile> tsx;
+  const fs::path pngPath(job.output);
+  const std::string tsxPath = fs::path(pngPath).replace_extension(".tsx").string();
+  if (settings_.tsx) {
+    // Nothing the user gave is written over, whatever its name.
+    if (files::identify(tsxPath).sameFile(files::identify(input)))
+      return failure(input, "the output " + tsxPath + " is the input itself", ok);
+    tsx = OutputFile::open(tsxPath, settings_.newFileMode, temporaries_, error);
+    if (tsx == nullptr) return failure(input, "cannot write " + tsxPath + ": " + error, ok);
+  }
 
   ColourCensus census;
-  for (int32_t y = 0; y < p.height; ++y) {
-    if (!fetch(y)) return refused(y);
-    census.addLine(line.data(), p.width);
+  for (int32_t y = 0; y < g.height; ++y) {
+    const uint8_t* line = lines.fetch(y);
+    if (line == nullptr) return failure(input, lines.refusal(y), ok);
+    census.addLine(line, g.width);
   }
   if (census.colourType() == ColourType::kRgbKeyed && census.keyCandidateNeedsRecheck()) {
     for (int32_t y = 0; y < census.linesBeforeKey(); ++y) {
-      if (!fetch(y)) return refused(y);
-      census.recheckLine(line.data(), p.width);
+      const uint8_t* line = lines.fetch(y);
+      if (line == nullptr) return failure(input, lines.refusal(y), ok);
+      census.recheckLine(line, g.width);
     }
   }
 
   PngEncoder png;
-  if (known) {
-    png.addText(tst::kTileTypeKey, std::to_string(info.header.tileType));
-    png.addText(tst::kTileCountKey, std::to_string(info.header.tileCount));
-  }
+  png.addText(tst::kTileTypeKey, std::to_string(facts.info.header.tileType));
+  png.addText(tst::kTileCountKey, std::to_string(facts.info.header.tileCount));
   const auto writeFailed = [&]() {
     return failure(input, "cannot write " + shownOutput + ": " + png.error(), ok);
   };
-  if (!png.begin(output->stream(), static_cast<uint32_t>(p.width), static_cast<uint32_t>(p.height),
+  if (!png.begin(output->stream(), static_cast<uint32_t>(g.width), static_cast<uint32_t>(g.height),
                  census, settings_.level)) {
     return writeFailed();
   }
-  for (int32_t y = 0; y < p.height; ++y) {
-    if (!fetch(y)) return refused(y);
-    if (!png.writeLine(line.data())) return writeFailed();
-    reporter_.addPixels(p.width);
+  for (int32_t y = 0; y < g.height; ++y) {
+    const uint8_t* line = lines.fetch(y);
+    if (line == nullptr) return failure(input, lines.refusal(y), ok);
+    if (!png.writeLine(line)) return writeFailed();
+    reporter_.count(g.width);
   }
   if (!png.finish()) return writeFailed();
+  // The pixels and the record must be one file's: a file changed while the
+  // plug-in read it leaves no output.
+  const std::string changed = changedSince(input, facts);
+  if (!changed.empty()) return failure(input, changed, ok);
   if (!output->finish(error))
     return failure(input, "cannot write " + shownOutput + ": " + error, ok);
+  if (tsx != nullptr) {
+    const std::string text = tiledTileset(pngPath.stem().string(), pngPath.filename().string(), g);
+    if (std::fwrite(text.data(), 1, text.size(), tsx->stream()) != text.size() ||
+        !tsx->finish(error)) {
+      if (error.empty()) error = "write error";
+      return failure(input, "cannot write " + tsxPath + ": " + error, ok);
+    }
+  }
   if (settings_.quiet) return {};
-  return {input + " -> " + shownOutput + " (" + std::to_string(p.width) + " x " +
-              std::to_string(p.height) + ")\n",
+  return {input + " -> " + shownOutput + (tsx != nullptr ? " and " + tsxPath : "") + " (" +
+              std::to_string(g.width) + " x " + std::to_string(g.height) + ")\n",
+          ""};
+}
+
+batch::Said Converter::writeTiles(const std::string& input, const InputFacts& facts, Lines& lines,
+                                  bool& ok) const {
+  const tst::PictureGeometry& g = facts.info.geometry;
+  std::string error;
+  const std::unique_ptr<TileFolder> folder = TileFolder::open(
+      settings_.tiles, settings_.newFileMode, settings_.newFolderMode, temporaries_, error);
+  if (folder == nullptr)
+    return failure(input, "cannot write " + settings_.tiles + ": " + error, ok);
+  // One strip of lines at a time: each tile place that the count names, in
+  // order, from the strip that holds it.
+  const std::size_t lineBytes = 4 * static_cast<std::size_t>(g.width);
+  std::vector<uint8_t> strip(lineBytes * static_cast<std::size_t>(g.tileSize));
+  int32_t held = -1;
+  for (int32_t tile = 0; tile < g.tileCount; ++tile) {
+    const tst::TilePlace place = g.tilePlace(tile);
+    if (place.y != held) {
+      for (int32_t y = 0; y < g.tileSize; ++y) {
+        const uint8_t* line = lines.fetch(place.y + y);
+        if (line == nullptr) return failure(input, lines.refusal(place.y + y), ok);
+        std::copy(line, line + lineBytes,
+                  strip.begin() + static_cast<std::ptrdiff_t>(y * lineBytes));
+      }
+      held = place.y;
+    }
+    if (!folder->writeTile(tile, &strip[4 * static_cast<std::size_t>(place.x)], lineBytes,
+                           g.tileSize, facts.info.header.tileType, settings_.level, error)) {
+      return failure(
+          input, "cannot write " + settings_.tiles + "/" + tileFileName(tile) + ": " + error, ok);
+    }
+    reporter_.count(int64_t{g.tileSize} * g.tileSize);
+  }
+  const std::string changed = changedSince(input, facts);
+  if (!changed.empty()) return failure(input, changed, ok);
+  if (!folder->finish(error))
+    return failure(input, "cannot write " + settings_.tiles + ": " + error, ok);
+  if (settings_.quiet) return {};
+  const std::string size = std::to_string(g.tileSize);
+  return {input + " -> " + settings_.tiles + " (" + std::to_string(g.tileCount) +
+              (g.tileCount == 1 ? " tile" : " tiles") + " of " + size + " x " + size + ")\n",
           ""};
 }
 

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "input_facts.h"
 #include "jobs.h"
 #include "plugin_host.h"
 #include "reporter.h"
@@ -14,11 +15,17 @@
 
 namespace tst2png {
 
+class Lines;
+
 struct Settings {
   bool info = false;
-  bool quiet = false;      // no line for a converted file
-  int level = -1;          // zlib level, or -1 for the measured settings
-  mode_t newFileMode = 0;  // permissions of an output that did not exist
+  bool json = false;         // with info: a JSON object a line
+  std::string tiles;         // "", or the folder each tile goes to as a PNG
+  bool tsx = false;          // a Tiled tileset beside each PNG
+  bool quiet = false;        // no line for a converted file
+  int level = -1;            // zlib level, or -1 for the measured settings
+  mode_t newFileMode = 0;    // permissions of an output that did not exist
+  mode_t newFolderMode = 0;  // and of a folder
 };
 
 class Converter {
@@ -36,6 +43,16 @@ class Converter {
   batch::Said run(const batch::Job& job, bool& ok) const;
 
  private:
+  // What a failed job says: a line on standard error, or with --json its
+  // object.
+  batch::Said failure(const std::string& input, const std::string& reason, bool& ok) const;
+  // The picture as a PNG at the job's output (and its .tsx beside it).
+  batch::Said writePng(const batch::Job& job, const InputFacts& facts, Lines& lines,
+                       bool& ok) const;
+  // Each counted tile as a PNG of its own, in the tiles folder.
+  batch::Said writeTiles(const std::string& input, const InputFacts& facts, Lines& lines,
+                         bool& ok) const;
+
   const host::EntryPoints& api_;
   std::string label_;
   Settings settings_;

@@ -25,7 +25,8 @@ int main(int argc, char** argv) {
   const int answered = batch::answerBeforeRunning(parsed, "tst2png", kUsage, error);
   if (answered != batch::kRunOn) return answered;
   const batch::CommonOptions& common = options.common;
-  if (!options.info && !batch::outputFolderUsable("tst2png", common)) return 2;
+  if (!options.info && options.tiles.empty() && !batch::outputFolderUsable("tst2png", common))
+    return 2;
   // Before any other thread: it takes the signals that would leave debris.
   files::TemporaryFiles temporaries(".tst2png-");
 
@@ -47,12 +48,16 @@ int main(int argc, char** argv) {
   }
 
   const std::vector<batch::Job> jobs =
-      batch::planJobs(common.inputs, common.output, ".png", options.info);
+      batch::planJobs(common.inputs, common.output, ".png", options.info || !options.tiles.empty());
   Settings settings;
   settings.info = options.info;
+  settings.json = options.json;
+  settings.tiles = options.tiles;
+  settings.tsx = options.tsx;
   settings.quiet = common.quiet;
   settings.level = options.level;
   settings.newFileMode = files::newFileMode();
+  settings.newFolderMode = files::newFolderMode();
   bool allDone = false;
   std::string outputProblem;
   bool outputFailed = false;
@@ -60,9 +65,11 @@ int main(int argc, char** argv) {
     // With the PNG itself on standard output, the per-file lines go to
     // standard error. Progress is for a person watching a terminal; only
     // then are the inputs' headers read ahead for its total.
-    const bool progress = !options.info && isatty(STDERR_FILENO) != 0;
-    batch::Reporter reporter(common.output == "-" ? stderr : stdout, progress, jobs.size(),
-                             progress ? totalPixels(jobs) : 0);
+    const bool watched = !options.info && isatty(STDERR_FILENO) != 0;
+    const int64_t pixels = watched ? totalPixels(jobs) : 0;
+    batch::Reporter reporter("tst2png", common.output == "-" ? stderr : stdout,
+                             watched && (jobs.size() > 1 || pixels >= batch::kLargePicture),
+                             jobs.size(), {"million pixels", 1e6, pixels});
     const Converter converter(plugin->api(), label, settings, temporaries, reporter);
     allDone = batch::runJobs(
         jobs, batch::threadsFor(common),

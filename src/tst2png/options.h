@@ -13,7 +13,10 @@ struct Options {
   batch::CommonOptions common;
   std::string plugin;  // "" for the plug-in installed with tst2png
   bool info = false;
-  int level = -1;  // -1 for the measured settings
+  bool json = false;  // with info: a JSON object a line
+  std::string tiles;  // "": PNGs of whole pictures; else the folder for the tiles
+  bool tsx = false;   // a Tiled tileset beside each PNG
+  int level = -1;     // -1 for the measured settings
 };
 
 // Reads the arguments; kWrong with `error` set when they are not usable.
