@@ -2,8 +2,6 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <cstring>
-#include <string>
 
 #include "error_codes.h"
 
@@ -49,14 +47,8 @@ int DecoderHandle::fail(int error, const char* format, ...) {
 }
 
 int DecoderHandle::fail(const tst::Status& status) {
-  const int error = bft::errorFor(status.code());
-  try {
-    const std::string reason = tst::describe(status);
-    std::snprintf(message, sizeof message, "%s", reason.c_str());
-  } catch (...) {  // no memory for the sentence: the code's own words
-    std::snprintf(message, sizeof message, "%s", bft_strerror(error));
-  }
-  return error;
+  describeInto(status, message, sizeof message);
+  return errorFor(status.code());
 }
 
 int DecoderHandle::check(DecoderHandle* decoder) {

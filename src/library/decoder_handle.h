@@ -45,12 +45,10 @@ class DecoderHandle {
   static int check(DecoderHandle* decoder);
 
   Input input = Input::kNone;
-  const uint8_t* bytes = nullptr;  // the buffer
+  const uint8_t* bytes = nullptr;  // the buffer, read again at each decode
   std::size_t size = 0;
-  bft_read_fn read = nullptr;  // the stream
-  void* user = nullptr;
   std::optional<tst::MemorySource> memory;
-  std::optional<bft::ReadFunctionSource> stream;
+  std::optional<ReadFunctionSource> stream;
   std::optional<tst::Decoder> decoder;
   bool decoded = false;   // a decode call has taken the input's pixels
   bool haveInfo = false;  // the header was read and is good: `info` holds it

@@ -4,7 +4,6 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <string>
 
 #include "error_codes.h"
 #include "tileset_encoder.h"
@@ -29,12 +28,8 @@ class Reason {
   }
 
   int fail(const tst::Status& status) {
-    const int error = bft::errorFor(status.code());
-    try {
-      return fail(error, "%s", tst::describe(status).c_str());
-    } catch (...) {  // no memory for the sentence: the code's own words
-      return fail(error, "%s", bft_strerror(error));
-    }
+    bft::describeInto(status, text_, size_);
+    return bft::errorFor(status.code());
   }
 
  private:

@@ -2,6 +2,9 @@
 
 #include <brackenfold/tileset.h>
 
+#include <cstdio>
+#include <string>
+
 namespace bft {
 namespace {
 
@@ -71,6 +74,15 @@ int errorFor(Code code) {
       return BFT_ECOUNTNEEDED;
   }
   return BFT_EINVAL;
+}
+
+void describeInto(const tst::Status& status, char* out, std::size_t size) {
+  if (out == nullptr || size == 0) return;
+  try {
+    std::snprintf(out, size, "%s", tst::describe(status).c_str());
+  } catch (...) {  // std::bad_alloc, making the sentence
+    std::snprintf(out, size, "%s", bft_strerror(errorFor(status.code())));
+  }
 }
 
 }  // namespace bft
