@@ -2,6 +2,7 @@
 // in strip-sized chunks and copying each line's bytes out) and against a
 // peer decoder (stb_image loading the same picture from an uncompressed PPM).
 #include <benchmark/benchmark.h>
+#include <brackenfold/tileset.h>
 #include <stb_image.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -227,6 +228,29 @@ void BM_CoreDecode(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * m.view.width * m.view.height);
 }
 
+// The C library's bft_decode_image on the same file into the same fresh
+// memory, a decoder made for each picture as a program makes one per file:
+// what the library's face costs over the core's call.
+void BM_LibraryDecode(benchmark::State& state) {
+  const InMemory& m = inMemory();
+  for (auto _ : state) {
+    std::unique_ptr<uint8_t[]> picture(new uint8_t[m.picture.size()]);
+    bft_decoder* decoder = bft_decoder_new();
+    const int error =
+        decoder == nullptr ? BFT_ENOMEM : bft_set_buffer(decoder, m.file.data(), m.file.size());
+    if (error != BFT_OK || bft_decode_image(decoder, picture.get(), m.picture.size(), m.view.stride,
+                                            BFT_RGBA8) != BFT_OK) {
+      state.SkipWithError("the library's decode failed");
+      bft_decoder_free(decoder);
+      break;
+    }
+    bft_decoder_free(decoder);
+    benchmark::DoNotOptimize(picture.get());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * m.view.width * m.view.height);
+}
+
 void BM_CoreEncode(benchmark::State& state) {
   const InMemory& m = inMemory();
   for (auto _ : state) {
@@ -327,6 +351,7 @@ BENCHMARK(BM_Decode)
 BENCHMARK(BM_Floor)->Arg(32)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PeerStbImage)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CoreDecode)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LibraryDecode)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CoreEncode)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Keeps each benchmark's median time, then prints the ratios asked about.
@@ -376,6 +401,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
     if (coreDecode > 0 && coreEncode > 0)
       std::printf("  core encode / core decode of the largest picture = %.2f\n",
                   coreEncode / coreDecode);
+    const double library = time("BM_LibraryDecode/real_time");
+    if (coreDecode > 0 && library > 0)
+      std::printf("  library bft_decode_image / core decodeImage = %.3f\n", library / coreDecode);
     const double fromTileset = time("BM_PixbufFromFile/0/real_time");
     const double fromPng = time("BM_PixbufFromFile/1/real_time");
     if (fromTileset > 0 && fromPng > 0) {

@@ -41,6 +41,9 @@ foreach(version 5 6)
     list(APPEND components qt${version})
   endif()
 endforeach()
+if(TARGET brackenfold_tileset)
+  list(APPEND components library library_dev)
+endif()
 set(CPACK_COMPONENTS_ALL ${components})
 
 # Each package: its name, its description (a synopsis line, then the longer
@@ -105,6 +108,41 @@ ${about_format}
 This package holds the image-format plug-in with which Qt ${version} programs,
 KDE's among them, open tilesets through QImageReader.")
 endforeach()
+
+# The C library: the runtime package, named for its SONAME, with the symbols
+# and shlibs files that packages built against it take their dependency
+# from, and libc's ldconfig trigger in place of maintainer scripts; and the
+# development package. CPack would write scripts that run ldconfig for a
+# library it looks into, so the runtime package's dependencies come from
+# dpkg-shlibdeps in cmake/library_depends.cmake instead.
+set(CPACK_DEBIAN_LIBRARY_PACKAGE_NAME libbrackenfold-tileset1)
+set(CPACK_DEBIAN_LIBRARY_PACKAGE_SECTION libs)
+set(CPACK_DEBIAN_LIBRARY_PACKAGE_SHLIBDEPS OFF)
+set(CPACK_DEBIAN_LIBRARY_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/packaging/library/symbols
+    ${PROJECT_SOURCE_DIR}/packaging/library/shlibs ${PROJECT_SOURCE_DIR}/packaging/library/triggers)
+set(CPACK_DEBIAN_LIBRARY_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_DEBIAN_LIBRARY_DESCRIPTION "C library for Brackenfold tilesets
+${about_format}
+
+This package holds libbrackenfold-tileset, with which programs in C, C++ and
+any language that calls C decode tilesets into RGBA or BGRA pictures, whole
+or line by line, and encode pictures as tilesets.")
+set(CPACK_DEBIAN_LIBRARY_DEV_PACKAGE_NAME libbrackenfold-tileset-dev)
+set(CPACK_DEBIAN_LIBRARY_DEV_PACKAGE_SECTION libdevel)
+set(CPACK_COMPONENT_LIBRARY_DEV_DEPENDS library)
+set(CPACK_DEBIAN_LIBRARY_DEV_DESCRIPTION "C library for Brackenfold tilesets (development files)
+${about_format}
+
+This package holds what building a program with libbrackenfold-tileset
+takes: the header <brackenfold/tileset.h>, the pkg-config file
+brackenfold-tileset.pc and the CMake package BrackenfoldTileset.")
+if(TARGET brackenfold_tileset)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/library_depends.cmake.in
+                 ${PROJECT_BINARY_DIR}/library_depends.cmake.in @ONLY)
+  file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/library_depends.cmake
+       INPUT ${PROJECT_BINARY_DIR}/library_depends.cmake.in)
+  set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/library_depends.cmake)
+endif()
 
 # Every package carries the licence as its copyright file, and a changelog.
 configure_file(${PROJECT_SOURCE_DIR}/packaging/changelog.in ${PROJECT_BINARY_DIR}/changelog.Debian

@@ -3,7 +3,8 @@
 #   - the Debian packages, made by CPack from the install rules with the /usr
 #     prefix and Debian's hardening flags: the plug-in, the tools (tst2png,
 #     png2tst, tst-thumbnailer, the MIME type), the gdk-pixbuf loader, the Qt 5
-#     and Qt 6 plug-ins, the imlib2 loader;
+#     and Qt 6 plug-ins, the imlib2 loader, the C library and its development
+#     files;
 #   - the Windows zip: the self-contained plug-in DLL and its header, the WIC
 #     codec DLL, how to install them, and the licence;
 #   - the Windows installer (MSI) of the WIC codec, built with wixl.

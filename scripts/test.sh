@@ -13,7 +13,8 @@
 #   asan      AddressSanitizer + UndefinedBehaviorSanitizer builds of the tests;
 #   fuzz      the fuzz targets for a fixed time each, from generated seeds;
 #   tsan      ThreadSanitizer on the host-side suite;
-#   valgrind  memcheck over the plug-in's, the loader's and the Qt suites;
+#   valgrind  memcheck over the plug-in's, the C library's, the loader's and
+#             the Qt suites;
 #   windows   the plug-in DLL and the WIC codec cross-built with MinGW-w64,
 #             their tests under Wine: the codec through Wine's own WIC,
 #             registered by regsvr32 and by its MSI, then removed;
@@ -162,7 +163,7 @@ fi
 
 printf '\n==== packages this run needs ====\n'
 packages=(cmake make g++ pkg-config libgtest-dev libpng-dev libgdk-pixbuf-2.0-dev shared-mime-info
-  qtbase5-dev qt6-base-dev libimlib2-dev)
+  qtbase5-dev qt6-base-dev libimlib2-dev abigail-tools)
 # The stages that build or use the release build (the benchmark is built there
 # too; the programs run against it and against the installed packages).
 want release || want selftest || want valgrind || want web || want package &&
@@ -258,6 +259,8 @@ stage_valgrind() {
     --errors-for-leak-kinds=definite,indirect,possible --error-exitcode=1
     --suppressions=/usr/share/glib-2.0/valgrind/glib.supp)
   "${memcheck[@]}" "$release/bin/plugin_tests" --gtest_brief=1
+  # The C library's calls (the memory limit's child process is no place for valgrind).
+  "${memcheck[@]}" "$release/bin/library_tests" --gtest_brief=1 --gtest_filter=-*DeathTest*
   # GLib's own caches are not leaks; its suppressions and plain malloc say so.
   G_SLICE=always-malloc G_DEBUG=gc-friendly "${memcheck[@]}" \
     "$release/bin/pixbuf_loader_tests" --gtest_brief=1

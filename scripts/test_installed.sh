@@ -6,8 +6,9 @@
 # them, asks GIO for its MIME type, runs the thumbnailer through the command
 # its installed .thumbnailer file gives, has GNOME's thumbnail factory make
 # a thumbnail as Nautilus does (tst-thumbnailer in its bubblewrap sandbox),
-# and converts with the installed tst2png; finally purges the packages and
-# checks that nothing of theirs is left.
+# builds programs against the installed C library with pkg-config and with
+# CMake, and converts with the installed tst2png; finally purges the
+# packages and checks that nothing of theirs is left.
 #   bash scripts/test_installed.sh RELEASE_BUILD_FOLDER [PACKAGE_FOLDER]
 # Where the packages include the glycin loader and the GIMP plug-in (Debian
 # 13), glycin and GIMP 3 load every fixture through them too.
@@ -62,7 +63,8 @@ echo "thumbnailer: $exec_line -> $(file -b "$work/thumbnail.png")"
 
 # glycin and GIMP 3, where they are packaged: every fixture, and the refusals.
 if [[ " ${names[*]} " == *" brackenfold-tileset-glycin "* ]] ||
-  [[ " ${names[*]} " == *" brackenfold-tileset-gimp "* ]]; then
+  [[ " ${names[*]} " == *" brackenfold-tileset-gimp "* ]] ||
+  [[ " ${names[*]} " == *" libbrackenfold-tileset-dev "* ]]; then
   mkdir "$work/fixtures"
   "$release/bin/export_fixtures" "$work/fixtures"
 fi
@@ -71,6 +73,20 @@ if [[ " ${names[*]} " == *" brackenfold-tileset-glycin "* ]]; then
 fi
 if [[ " ${names[*]} " == *" brackenfold-tileset-gimp "* ]]; then
   "${clean[@]}" bash scripts/gimp_check.sh "$work/fixtures"
+fi
+
+# The C library as its users build with it: a C program compiled with
+# pkg-config's flags, and a CMake project that finds the installed package,
+# each decoding every fixture equal to the plug-in's lines.
+if [[ " ${names[*]} " == *" libbrackenfold-tileset-dev "* ]]; then
+  ldconfig -p | grep 'libbrackenfold-tileset\.so\.1 ' >/dev/null || fail "ld.so's cache lacks the library"
+  "${clean[@]}" sh -c 'cc -std=c99 -Wall -Wextra -Werror -o "$1" "$2" \
+    $(pkg-config --cflags --libs brackenfold-tileset)' sh "$work/check-pkg-config" \
+    tests/library/installed/check.c
+  "${clean[@]}" "$work/check-pkg-config" "$work/fixtures" "pkg-config"
+  "${clean[@]}" cmake -S tests/library/installed -B "$work/check-cmake" >/dev/null
+  "${clean[@]}" cmake --build "$work/check-cmake" >/dev/null
+  "${clean[@]}" "$work/check-cmake/tileset_check" "$work/fixtures" "CMake's find_package"
 fi
 
 "${clean[@]}" tst2png --quiet -o "$work/installed.png" "$work/tiles.dat"
@@ -90,6 +106,7 @@ apt-get purge -y "${names[@]}" >/dev/null
 for path in "${owned[@]}"; do [ ! -e "$path" ] || fail "$path is left after removal"; done
 cache=$(pkg-config --variable=gdk_pixbuf_cache_file gdk-pixbuf-2.0)
 ! grep -q pixbufloader-tst "$cache" || fail "$cache still lists the loader"
+! ldconfig -p | grep libbrackenfold-tileset >/dev/null || fail "ld.so's cache still lists the library"
 type=$("${clean[@]}" gio info -a standard::content-type "$work/tiles.dat" |
   sed -n 's/^ *standard::content-type: //p')
 [ "$type" != image/x-brackenfold-tileset ] || fail "the MIME type outlived its package"

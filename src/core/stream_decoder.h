@@ -36,6 +36,10 @@ class StreamDecoder {
     pixels_ = pixels;
     stride_ = stride;
   }
+  // The order of the strips' pixels, for a caller that reads the header
+  // before it knows the order it wants. Set before the first strip: the
+  // strip buffer keeps the order it was made with.
+  void setPixelOrder(PixelOrder order) { order_ = order; }
 
   // Takes bytes from the front of `data`, as many as come before the next
   // event, which it returns; `taken` says how many.

@@ -27,6 +27,8 @@ class Decoder {
   Status readHeader();
   const TilesetInfo& info() const { return stream_.info(); }
   const PictureGeometry& geometry() const { return stream_.geometry(); }
+  // The pixel order from here on; before the first strip is decoded.
+  void setPixelOrder(PixelOrder order) { stream_.setPixelOrder(order); }
 
   // Decodes the whole picture into `pixels`, height lines `stride` bytes
   // apart (reading the header first, if it is not yet read).

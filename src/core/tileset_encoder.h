@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 #include "given_setting.h"
 #include "picture_geometry.h"
@@ -37,6 +38,12 @@ class TilesetBytes {
  public:
   const uint8_t* data() const { return bytes_.get(); }
   std::size_t size() const { return size_; }
+  // Hands the bytes to the caller, who frees them with delete[], and leaves
+  // this empty: a library gives its caller the file without a copy.
+  std::unique_ptr<uint8_t[]> release() {
+    size_ = 0;
+    return std::move(bytes_);
+  }
 
  private:
   friend Status encodeTileset(const PictureView&, const EncodeSettings&, TilesetBytes&);

@@ -1,0 +1,5 @@
+#include <brackenfold/tileset.h>
+
+const char* bft_version(void) noexcept {
+  return BRACKENFOLD_VERSION;
+}
