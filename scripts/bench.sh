@@ -5,8 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
-ensure_packages cmake make g++ pkg-config libbenchmark-dev libstb-dev libpng-dev libgdk-pixbuf-2.0-dev \
-  shared-mime-info
+ensure_packages cmake make g++ pkg-config libbenchmark-dev libstb-dev libpng-dev nlohmann-json3-dev \
+  libgdk-pixbuf-2.0-dev shared-mime-info
 
 source scripts/bench_build.sh
 build_bench decode_bench

@@ -7,8 +7,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
-ensure_packages cmake make g++ pkg-config libpng-dev libbenchmark-dev libstb-dev libgdk-pixbuf-2.0-dev \
-  shared-mime-info chromium
+ensure_packages cmake make g++ pkg-config libpng-dev nlohmann-json3-dev libbenchmark-dev libstb-dev \
+  libgdk-pixbuf-2.0-dev shared-mime-info chromium
 command -v npm >/dev/null || ensure_packages npm
 bash scripts/web.sh >/dev/null
 source scripts/bench_build.sh

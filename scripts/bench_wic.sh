@@ -6,8 +6,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
-ensure_packages cmake make g++ pkg-config libpng-dev libbenchmark-dev libstb-dev libgdk-pixbuf-2.0-dev \
-  shared-mime-info g++-mingw-w64-x86-64-posix wine64 wine
+ensure_packages cmake make g++ pkg-config libpng-dev nlohmann-json3-dev libbenchmark-dev libstb-dev \
+  libgdk-pixbuf-2.0-dev shared-mime-info g++-mingw-w64-x86-64-posix wine64 wine
 
 source scripts/bench_build.sh
 build_bench make_sample tst2png

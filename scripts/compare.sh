@@ -8,8 +8,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
-ensure_packages cmake make g++ pkg-config libpng-dev zlib1g-dev libbenchmark-dev libstb-dev \
-  imagemagick netpbm
+ensure_packages cmake make g++ pkg-config libpng-dev nlohmann-json3-dev zlib1g-dev libbenchmark-dev \
+  libstb-dev imagemagick netpbm
 
 source scripts/bench_build.sh
 build_bench tst2png make_sample tileset_to_pam png_matches_pam

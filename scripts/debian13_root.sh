@@ -26,8 +26,8 @@ mirror=${mirror:-http://deb.debian.org/debian}
 # What the stage builds with and tests against, and no more.
 packages=(
   # building
-  build-essential cmake pkg-config libgtest-dev libpng-dev libgdk-pixbuf-2.0-dev libglib2.0-dev
-  shared-mime-info qtbase5-dev qt6-base-dev libimlib2-dev libgimp-3.0-dev libglycin-1-dev
+  build-essential cmake pkg-config libgtest-dev libpng-dev nlohmann-json3-dev libgdk-pixbuf-2.0-dev
+  libglib2.0-dev shared-mime-info qtbase5-dev qt6-base-dev libimlib2-dev libgimp-3.0-dev libglycin-1-dev
   libseccomp-dev abigail-tools
   # the programs the front ends meet there
   gimp glycin-loaders gir1.2-gly-1 python3-gi tiled libgdk-pixbuf2.0-bin feh

@@ -19,8 +19,8 @@ if [ "${1:-}" = --debian ]; then
   exec bash scripts/debian13_root.sh bash scripts/debian13_build.sh
 fi
 source scripts/packages.sh
-ensure_packages cmake make g++ pkg-config libpng-dev libgdk-pixbuf-2.0-dev shared-mime-info \
-  qtbase5-dev qt6-base-dev libimlib2-dev dpkg-dev file g++-mingw-w64-x86-64-posix wixl
+ensure_packages cmake make g++ pkg-config libpng-dev nlohmann-json3-dev libgdk-pixbuf-2.0-dev \
+  shared-mime-info qtbase5-dev qt6-base-dev libimlib2-dev dpkg-dev file g++-mingw-w64-x86-64-posix wixl
 
 out=build/packages
 rm -rf "$out"

@@ -10,8 +10,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
-ensure_packages cmake make g++ pkg-config libpng-dev libgdk-pixbuf-2.0-dev shared-mime-info \
-  qtbase5-dev xvfb x11-utils dbus eog tiled imagemagick chromium
+ensure_packages cmake make g++ pkg-config libpng-dev nlohmann-json3-dev libgdk-pixbuf-2.0-dev \
+  shared-mime-info qtbase5-dev xvfb x11-utils dbus eog tiled imagemagick chromium
 
 build=build/demo
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null

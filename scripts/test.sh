@@ -162,8 +162,8 @@ if [ ${#needs_namespaces[@]} -gt 0 ]; then
 fi
 
 printf '\n==== packages this run needs ====\n'
-packages=(cmake make g++ pkg-config libgtest-dev libpng-dev libgdk-pixbuf-2.0-dev shared-mime-info
-  qtbase5-dev qt6-base-dev libimlib2-dev abigail-tools)
+packages=(cmake make g++ pkg-config libgtest-dev libpng-dev nlohmann-json3-dev libgdk-pixbuf-2.0-dev
+  shared-mime-info qtbase5-dev qt6-base-dev libimlib2-dev abigail-tools)
 # The stages that build or use the release build (the benchmark is built there
 # too; the programs run against it and against the installed packages).
 want release || want selftest || want valgrind || want web || want package &&

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <regex>
 
+#include <nlohmann/json.hpp>
+
 #include "header_check.h"
 #include "loaded_plugin.h"
 #include "programs.h"
@@ -369,6 +371,90 @@ TEST_F(Tst2png, InfoInJsonDescribesEachFileInOrder) {
                             "\"extra_bytes\":0,\"complete\":true}\n");
 }
 
+// A file name may hold any bytes; the JSON is UTF-8 whatever they are: a
+// byte that starts no UTF-8 sequence, or a sequence cut short, as U+FFFD,
+// and control characters escaped.
+TEST_F(Tst2png, InfoInJsonWritesAnyFileNameAsUtf8) {
+  struct Case {
+    std::string name, json;
+  };
+  const Case cases[] = {{"tab\there", "tab\\there"},
+                        {"line\nfeed", "line\\nfeed"},
+                        {"bell\a", "bell\\u0007"},
+                        {"kept \xC3\xAF 😀", "kept \xC3\xAF 😀"},
+                        {"latin1\xE9", "latin1\xEF\xBF\xBD"},
+                        {"cut\xE2\x82x", "cut\xEF\xBF\xBDx"},
+                        {"overlong\xC0\xAF", "overlong\xEF\xBF\xBD\xEF\xBF\xBD"},
+                        {"surrogate\xED\xA0\x80", "surrogate\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"}};
+  std::string arguments, expected;
+  for (const Case& c : cases) {
+    arguments += " '" + path(c.name) + "'";
+    expected += "{\"file\":\"" + path(c.json) +
+                "\",\"error\":\"cannot be opened: No such file or directory\"}\n";
+  }
+  const Outcome r = run("--info --json" + arguments);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, expected);
+}
+
+#if defined(TILED_PATH)
+// One of Tiled's programs, with Qt's runtime files and Tiled's single-instance socket
+// in the scratch folder `scratch`.
+Outcome runTiled(const std::string& program, const std::string& arguments,
+                 const std::string& scratch) {
+  return fixture::runCommand("QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR='" + scratch +
+                                 "' TMPDIR='" + scratch + "' " + program + " " + arguments,
+                             scratch);
+}
+
+// Whether tmxrasterizer draws the plug-in's picture of `tileset` from a map
+// of the picture's size, written beside the .tsx `tsx` (a name that needs no
+// escaping in XML), whose every place holds its own tile.
+testing::AssertionResult tiledDrawsThePluginsPicture(const std::string& tsx,
+                                                     const std::string& tileset,
+                                                     const std::string& scratch) {
+  const Bytes bytes = fixture::readFile(tileset);
+  tst::TilesetInfo info;
+  if (!tst::checkHeader(bytes.data(), bytes.size(), info).isOk())
+    return testing::AssertionFailure() << tileset << " is no tileset";
+  const tst::PictureGeometry& g = info.geometry;
+  const fs::path folder = fs::path(tsx).parent_path();
+  std::ofstream map(folder / "map.tmx");
+  map << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<map version=\"1.8\" "
+         "orientation=\"orthogonal\" renderorder=\"right-down\" width=\""
+      << g.tilesPerStrip() << "\" height=\"" << g.strips() << "\" tilewidth=\"" << g.tileSize
+      << "\" tileheight=\"" << g.tileSize
+      << "\" infinite=\"0\" nextlayerid=\"2\" nextobjectid=\"1\">\n <tileset firstgid=\"1\" "
+         "source=\""
+      << fs::path(tsx).filename().string() << "\"/>\n <layer id=\"1\" name=\"tiles\" width=\""
+      << g.tilesPerStrip() << "\" height=\"" << g.strips() << "\">\n  <data encoding=\"csv\">\n";
+  for (int32_t place = 0; place < g.places(); ++place)
+    map << place + 1 << (place + 1 < g.places() ? "," : "\n");
+  map << "</data>\n </layer>\n</map>\n";
+  map.close();
+  const std::string drawn = (folder / "map.png").string();
+  const Outcome rendered = runTiled(
+      TMXRASTERIZER_PATH, "'" + (folder / "map.tmx").string() + "' '" + drawn + "'", scratch);
+  if (rendered.status != 0) return testing::AssertionFailure() << rendered.err;
+  const fixture::DecodedPng png = readPng(drawn);
+  const fixture::PluginPicture plugin = fixture::pluginPicture(tileset);
+  if (png.width != static_cast<uint32_t>(plugin.width) ||
+      png.height != static_cast<uint32_t>(plugin.height)) {
+    return testing::AssertionFailure() << "drawn " << png.width << " x " << png.height;
+  }
+  int wrong = 0;
+  for (std::size_t i = 0; i < plugin.rgba.size(); i += 4) {
+    // A renderer keeps no colour under alpha 0.
+    const bool same =
+        png.rgba[i + 3] == plugin.rgba[i + 3] &&
+        (plugin.rgba[i + 3] == 0 || std::equal(&png.rgba[i], &png.rgba[i + 3], &plugin.rgba[i]));
+    wrong += same ? 0 : 1;
+  }
+  if (wrong != 0) return testing::AssertionFailure() << wrong << " pixels differ";
+  return testing::AssertionSuccess();
+}
+#endif
+
 // --tsx: a Tiled tileset beside each PNG, which Tiled opens with the tile
 // size and columns, and whose tiles, in a map that puts each in its place,
 // tmxrasterizer renders as the plug-in's picture.
@@ -376,10 +462,6 @@ TEST_F(Tst2png, TsxOpensInTiledAsThePluginsPicture) {
 #if !defined(TILED_PATH)
   GTEST_SKIP() << "Tiled is not installed (apt-get install tiled)";
 #else
-  // Qt's runtime files and Tiled's single-instance socket stay in the scratch
-  // folder.
-  const std::string environment =
-      "QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR='" + path("") + "' TMPDIR='" + path("") + "' ";
   struct Case {
     std::string name;
     Bytes bytes;
@@ -395,10 +477,11 @@ TEST_F(Tst2png, TsxOpensInTiledAsThePluginsPicture) {
     tst::TilesetInfo info;
     ASSERT_TRUE(tst::checkHeader(c.bytes.data(), c.bytes.size(), info).isOk());
     const tst::PictureGeometry& g = info.geometry;
-    const Outcome exported = fixture::runCommand(
-        environment + TILED_PATH + " --export-tileset json '" +
-            path(c.name + "/" + c.name + ".tsx") + "' '" + path(c.name + ".json") + "'",
-        path(""));
+    const Outcome exported =
+        runTiled(TILED_PATH,
+                 "--export-tileset json '" + path(c.name + "/" + c.name + ".tsx") + "' '" +
+                     path(c.name + ".json") + "'",
+                 path(""));
     ASSERT_EQ(exported.status, 0) << c.name << ": " << exported.err;
     const std::string json = fixture::slurp(path(c.name + ".json"));
     for (const auto& [key, value] :
@@ -412,40 +495,63 @@ TEST_F(Tst2png, TsxOpensInTiledAsThePluginsPicture) {
           json, std::regex("\"" + key + "\": *" + std::to_string(value) + "[,\n ]")))
           << c.name << ": " << key << " in " << json;
     }
-    // A map of the picture's size, every place holding its own tile.
-    std::ofstream map(path(c.name + "/map.tmx"));
-    map << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<map version=\"1.8\" "
-           "orientation=\"orthogonal\" renderorder=\"right-down\" width=\""
-        << g.tilesPerStrip() << "\" height=\"" << g.strips() << "\" tilewidth=\"" << g.tileSize
-        << "\" tileheight=\"" << g.tileSize
-        << "\" infinite=\"0\" nextlayerid=\"2\" nextobjectid=\"1\">\n <tileset firstgid=\"1\" "
-           "source=\""
-        << c.name << ".tsx\"/>\n <layer id=\"1\" name=\"tiles\" width=\"" << g.tilesPerStrip()
-        << "\" height=\"" << g.strips() << "\">\n  <data encoding=\"csv\">\n";
-    for (int32_t place = 0; place < g.places(); ++place)
-      map << place + 1 << (place + 1 < g.places() ? "," : "\n");
-    map << "</data>\n </layer>\n</map>\n";
-    map.close();
-    const Outcome rendered =
-        fixture::runCommand(environment + TMXRASTERIZER_PATH + " '" + path(c.name + "/map.tmx") +
-                                "' '" + path(c.name + "-map.png") + "'",
-                            path(""));
-    ASSERT_EQ(rendered.status, 0) << c.name << ": " << rendered.err;
-    const fixture::DecodedPng png = readPng(path(c.name + "-map.png"));
-    const fixture::PluginPicture plugin = fixture::pluginPicture(input);
-    ASSERT_EQ(png.width, static_cast<uint32_t>(plugin.width)) << c.name;
-    ASSERT_EQ(png.height, static_cast<uint32_t>(plugin.height)) << c.name;
-    int wrong = 0;
-    for (std::size_t i = 0; i < plugin.rgba.size(); i += 4) {
-      // A renderer keeps no colour under alpha 0.
-      const bool same =
-          png.rgba[i + 3] == plugin.rgba[i + 3] &&
-          (plugin.rgba[i + 3] == 0 || std::equal(&png.rgba[i], &png.rgba[i + 3], &plugin.rgba[i]));
-      wrong += same ? 0 : 1;
-    }
-    EXPECT_EQ(wrong, 0) << c.name << ": pixels that differ from the plug-in's";
+    EXPECT_TRUE(tiledDrawsThePluginsPicture(path(c.name + "/" + c.name + ".tsx"), input, path("")))
+        << c.name;
   }
 #endif
+}
+
+// A PNG's name goes into its .tsx as XML holds it, so that Tiled finds the
+// PNG by it and shows the tileset under it: tab, line feed and carriage
+// return kept, and a colon, before which Tiled would see a URL's scheme,
+// read as part of a file name.
+TEST_F(Tst2png, TsxNamesAnyPngThatXmlCanHold) {
+#if !defined(TILED_PATH)
+  GTEST_SKIP() << "Tiled is not installed (apt-get install tiled)";
+#else
+  const std::string input = write("t.tst", fixture::tileset(3, 2));
+  int folder = 0;
+  for (const std::string name : {"tab\there", "line\nfeed", "carriage\rreturn", "a:b", "http:x",
+                                 "q\"&<>", " l\xC3\xAF 😀", "50%20#1?"}) {
+    const std::string dir = path("f" + std::to_string(folder++));
+    fs::create_directory(dir);
+    const Outcome r = run("--quiet --tsx -o '" + dir + "/" + name + ".png' " + input);
+    ASSERT_EQ(r.status, 0) << name << ": " << r.err;
+    // The .tsx names the PNG relative to its own folder, wherever it is.
+    fs::copy_file(dir + "/" + name + ".tsx", dir + "/plain.tsx");
+    const Outcome exported = runTiled(
+        TILED_PATH, "--export-tileset json '" + dir + "/plain.tsx' '" + dir + "/t.json'", path(""));
+    ASSERT_EQ(exported.status, 0) << name << ": " << exported.err;
+    EXPECT_EQ(nlohmann::json::parse(fixture::slurp(dir + "/t.json")).at("name").get<std::string>(),
+              name);
+    EXPECT_TRUE(tiledDrawsThePluginsPicture(dir + "/plain.tsx", input, path(""))) << name;
+  }
+#endif
+}
+
+// A name that XML cannot hold (no UTF-8, or another control character) would
+// make a .tsx that is no XML, or that names another file: refused, with the
+// reason, before anything is written.
+TEST_F(Tst2png, TsxRefusesANameThatXmlCannotHold) {
+  const std::string input = write("t.tst", fixture::tileset(3, 2));
+  struct Case {
+    std::string name, reason;
+  };
+  for (const Case& c :
+       {Case{"bell\a", "holds a control character"},
+        Case{"escape\x1B[0m", "holds a control character"},
+        Case{"latin1\xE9", "is not valid UTF-8"}, Case{"cut\xE2\x82", "is not valid UTF-8"},
+        Case{"overlong\xC0\xAF", "is not valid UTF-8"},
+        Case{"surrogate\xED\xA0\x80", "is not valid UTF-8"},
+        Case{"past\xF4\x90\x80\x80", "is not valid UTF-8"},
+        Case{"nonchar\xEF\xBF\xBF", "holds U+FFFE or U+FFFF"}}) {
+    const Outcome r = run("--tsx -o '" + path(c.name + ".png") + "' " + input);
+    EXPECT_EQ(r.status, 1) << c.name;
+    EXPECT_EQ(r.err, "tst2png: " + input + ": cannot write " + path(c.name + ".tsx") +
+                         ": XML cannot name its image " + c.name + ".png, whose name " + c.reason +
+                         "\n");
+  }
+  EXPECT_EQ(files(), std::vector<std::string>{"t.tst"});
 }
 
 }  // namespace

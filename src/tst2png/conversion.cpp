@@ -8,9 +8,9 @@
 
 #include "colour_census.h"
 #include "file_identity.h"
+#include "info_json.h"
 #include "input_facts.h"
 #include "input_file.h"
-#include "json_line.h"
 #include "output_file.h"
 #include "png_encoder.h"
 #include "tile_folder.h"
@@ -58,24 +58,6 @@ std::string describe(const std::string& input, const std::string& label, const P
   return text;
 }
 
-// The facts a script wants of a tileset, every one of them the core's.
-std::string describeInJson(const std::string& input, const InputFacts& facts) {
-  const tst::PictureGeometry& g = facts.info.geometry;
-  const tst::TilesetContents contents = tst::contentsOf(g, facts.bytes());
-  return JsonLine()
-      .text("file", input)
-      .number("width", g.width)
-      .number("height", g.height)
-      .number("tile_size", g.tileSize)
-      .number("tile_type", facts.info.header.tileType)
-      .number("tile_count", g.tileCount)
-      .number("bytes", facts.bytes())
-      .number("tiles_held", contents.tilesHeld)
-      .number("extra_bytes", contents.extraBytes)
-      .boolean("complete", contents.complete)
-      .line();
-}
-
 }  // namespace
 
 // The plug-in's lines of one picture, one at a time, into a buffer of the
@@ -106,7 +88,7 @@ class Lines {
 batch::Said Converter::failure(const std::string& input, const std::string& reason,
                                bool& ok) const {
   ok = false;
-  if (settings_.json) return {JsonLine().text("file", input).text("error", reason).line(), ""};
+  if (settings_.json) return {errorInJson(input, reason), ""};
   return {"", "tst2png: " + input + ": " + reason + "\n"};
 }
 
@@ -150,7 +132,7 @@ batch::Said Converter::run(const batch::Job& job, bool& ok) const {
   if (settings_.info) {
     changed = changedSince(input, facts);
     if (!changed.empty()) return failure(input, changed, ok);
-    if (settings_.json) return {describeInJson(input, facts), ""};
+    if (settings_.json) return {factsInJson(input, facts), ""};
     return {describe(input, label_, p, facts.info.header.tileCount), ""};
   }
   Lines lines(api_, handle.get(), facts, p.width);
@@ -165,16 +147,21 @@ batch::Said Converter::writePng(const batch::Job& job, const InputFacts& facts, 
   // The outputs are checked before any work: a directory, say, fails at once.
   const std::string shownOutput = job.output == "-" ? "standard output" : job.output;
   std::string error;
-  const std::unique_ptr<OutputFile> output =
-      OutputFile::open(job.output, settings_.newFileMode, temporaries_, error);
-  if (output == nullptr) return failure(input, "cannot write " + shownOutput + ": " + error, ok);
-  std::unique_ptr<OutputFile> tsx;
   const fs::path pngPath(job.output);
   const std::string tsxPath = fs::path(pngPath).replace_extension(".tsx").string();
+  std::string tsxText;
   if (settings_.tsx) {
     // Nothing the user gave is written over, whatever its name.
     if (files::identify(tsxPath).sameFile(files::identify(input)))
       return failure(input, "the output " + tsxPath + " is the input itself", ok);
+    if (!tiledTileset(pngPath.filename().string(), g, tsxText, error))
+      return failure(input, "cannot write " + tsxPath + ": " + error, ok);
+  }
+  const std::unique_ptr<OutputFile> output =
+      OutputFile::open(job.output, settings_.newFileMode, temporaries_, error);
+  if (output == nullptr) return failure(input, "cannot write " + shownOutput + ": " + error, ok);
+  std::unique_ptr<OutputFile> tsx;
+  if (settings_.tsx) {
     tsx = OutputFile::open(tsxPath, settings_.newFileMode, temporaries_, error);
     if (tsx == nullptr) return failure(input, "cannot write " + tsxPath + ": " + error, ok);
   }
@@ -217,8 +204,7 @@ batch::Said Converter::writePng(const batch::Job& job, const InputFacts& facts, 
   if (!output->finish(error))
     return failure(input, "cannot write " + shownOutput + ": " + error, ok);
   if (tsx != nullptr) {
-    const std::string text = tiledTileset(pngPath.stem().string(), pngPath.filename().string(), g);
-    if (std::fwrite(text.data(), 1, text.size(), tsx->stream()) != text.size() ||
+    if (std::fwrite(tsxText.data(), 1, tsxText.size(), tsx->stream()) != tsxText.size() ||
         !tsx->finish(error)) {
       if (error.empty()) error = "write error";
       return failure(input, "cannot write " + tsxPath + ": " + error, ok);
