@@ -640,6 +640,17 @@ TEST_F(Png2tst, AssemblesOnlyAWholeFolderOfTiles) {
     const std::string name = "unrecorded/0000" + std::to_string(i) + ".png";
     rgbaPng(name, 32, 32, fixture::readPng(path(name)).rgba);
   }
+  // A record that is no tile type is refused by the core's rule, naming it.
+  const std::string badRecord = tiles("badrecord");
+  {
+    fixture::PngToWrite png;
+    png.width = 32, png.height = 32;
+    const std::vector<uint8_t> rgba = fixture::readPng(path("badrecord/00001.png")).rgba;
+    for (uint32_t y = 0; y < 32; ++y)
+      png.lines.emplace_back(rgba.begin() + 4 * 32 * y, rgba.begin() + 4 * 32 * (y + 1));
+    png.text = {{"tile-type", "abc"}};
+    ASSERT_TRUE(fixture::writePng(path("badrecord/00001.png"), png));
+  }
   fs::create_directory(path("empty"));
   struct Case {
     std::string arguments, file, reason;
@@ -658,6 +669,8 @@ TEST_F(Png2tst, AssemblesOnlyAWholeFolderOfTiles) {
        "the tile is 32 x 32 pixels, not 16 x 16"},
       {"--tile-type 3 --tiles " + withNotes, withNotes + "/00000.png",
        "it records tile type 1, not the 3 that --tile-type gives"},
+      {"--tiles " + badRecord, badRecord + "/00001.png",
+       "the PNG's tile-type record is \"abc\", not a tile type from 1 to 6"},
       {"--tiles " + path("empty"), path("empty"), "holds no tiles (00000.png, 00001.png, ...)"},
       {"--tiles " + path("absent"), path("absent"), "cannot be opened: No such file or directory"},
   };

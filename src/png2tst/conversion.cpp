@@ -59,8 +59,9 @@ bool writeWhole(const tst::TilesetBytes& tileset, files::OutputFile& output, std
 
 }  // namespace
 
-int recordedInPng(const pngread::DecodedPicture& picture, const char* key) {
-  return recorded(picture, key);
+tst::Status recordedTypeInPng(const pngread::DecodedPicture& picture, int32_t& type) {
+  const std::string where = std::string("the PNG's ") + tst::kTileTypeKey + " record";
+  return tst::readTileType(recorded(picture, tst::kTileTypeKey, where), type);
 }
 
 batch::Said Converter::runTiles(const batch::Job& job, bool& ok) const {

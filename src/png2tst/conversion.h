@@ -9,12 +9,14 @@
 #include "options.h"
 #include "png_decoder.h"
 #include "reporter.h"
+#include "status.h"
 #include "temporary_files.h"
 
 namespace png2tst {
 
-// The tile type or count (`key`) a PNG records, or 0.
-int recordedInPng(const pngread::DecodedPicture& picture, const char* key);
+// The tile type a PNG records, read by the core's rule: kOk with the type,
+// or 0 where it records none; or the refusal of a record that is no type.
+tst::Status recordedTypeInPng(const pngread::DecodedPicture& picture, int32_t& type);
 
 class Converter {
  public:

@@ -119,14 +119,16 @@ bool assembleTiles(const std::string& folder, int tileType, AssembledTiles& tile
       tiles.rgba.assign(static_cast<std::size_t>(g.width) * g.height * 4, 0);
     }
     // The type: as asked, else as recorded; every record must agree.
-    const int recorded = recordedInPng(png, tst::kTileTypeKey);
+    int32_t recorded = 0;
+    const tst::Status record = recordedTypeInPng(png, recorded);
+    if (!record.isOk()) {
+      fault = {name, tst::describe(record)};
+      return false;
+    }
     if (recorded != 0 && tst::tileSizeForType(recorded) != g.tileSize) {
-      const int32_t recordedSize = tst::tileSizeForType(recorded);
-      fault = {name,
-               "it records tile type " + std::to_string(recorded) +
-                   (recordedSize == 0 ? ", which is no tile type"
-                                      : ", whose tiles are " + std::to_string(recordedSize) +
-                                            " pixels, but it is " + std::to_string(g.tileSize))};
+      fault = {name, "it records tile type " + std::to_string(recorded) + ", whose tiles are " +
+                         std::to_string(tst::tileSizeForType(recorded)) + " pixels, but it is " +
+                         std::to_string(g.tileSize)};
       return false;
     }
     if (recorded != 0 && tileType != 0 && recorded != tileType) {
