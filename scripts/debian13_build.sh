@@ -3,7 +3,7 @@
 # with Debian's hardening flags for /usr, tests included, and makes its
 # Debian 13 packages in build/packages/debian13/ with CPack: the plug-in,
 # the tools, the gdk-pixbuf loader, the Qt 5 and Qt 6 plug-ins, the imlib2
-# loader, the glycin loader and the GIMP plug-in.
+# loader, the glycin loader, the GIMP plug-in and the Python module.
 #   bash scripts/debian13_build.sh   (the build is build/debian13/build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
