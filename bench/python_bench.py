@@ -5,15 +5,16 @@ a busy machine slows every contender alike: the core's decodeImage into
 fresh memory (core_decode_time, one run a round), brackenfold_tileset.decode
 with numpy.frombuffer over its pixels, Pillow's Image.open(...).load() of the
 tileset through the plug-in, and of the PNG; then the medians and their
-ratios. Last, eight threads decoding THREADS_TILESET at once against one
-thread decoding it as often, which shows the GIL released while the core
-works.
+ratios. Last, THREADS_TILESET decoded on as many threads as there are
+cores at once, against one thread decoding it as often, which shows the GIL
+released while the core works.
     python3 python_bench.py CORE_DECODE_TIME ROUNDS THREADS_TILESET NAME TILESET PNG [...]
     python3 python_bench.py --random-tileset PATH
 (the second writes the largest tileset of random colours, an eighth of its
 pixels the key colour, as bench/decode_bench.cpp makes it)
 """
 
+import os
 import statistics
 import subprocess
 import sys
@@ -67,25 +68,30 @@ def compare(program, rounds, name, tileset, png):
 
 
 def threads(tileset, rounds):
+    # As many threads as cores, each decoding the file four times, against
+    # one thread decoding it as often: each decode fills fresh memory alike.
     data = open(tileset, "rb").read()
-    decodes = 8 * 4
+    cores = os.cpu_count() or 1
 
-    def one_thread():
-        for _ in range(decodes):
+    def decode_four_times():
+        for _ in range(4):
             tst.decode(data)
 
-    def eight_threads():
-        workers = [threading.Thread(target=lambda: [tst.decode(data) for _ in range(4)])
-                   for _ in range(8)]
+    def one_thread():
+        for _ in range(cores):
+            decode_four_times()
+
+    def on_every_core():
+        workers = [threading.Thread(target=decode_four_times) for _ in range(cores)]
         for worker in workers:
             worker.start()
         for worker in workers:
             worker.join()
 
     serial = statistics.median(timed(one_thread) for _ in range(rounds))
-    parallel = statistics.median(timed(eight_threads) for _ in range(rounds))
-    print(f"{decodes} decodes of {tileset.split('/')[-1]}: one thread {serial:.1f} ms, "
-          f"eight threads {parallel:.1f} ms, {serial / parallel:.2f} times as fast")
+    parallel = statistics.median(timed(on_every_core) for _ in range(rounds))
+    print(f"{4 * cores} decodes of {os.path.basename(tileset)}: one thread {serial:.1f} ms, "
+          f"{cores} threads {parallel:.1f} ms, {serial / parallel:.2f} times as fast")
 
 
 def random_tileset(path):

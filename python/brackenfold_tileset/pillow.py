@@ -65,8 +65,8 @@ class TstImageFile(ImageFile.ImageFile):
 
     def load(self) -> Any:
         if self._tileset_pending:
-            self._tileset_pending = False
             self._load_tileset()
+            self._tileset_pending = False
         return Image.Image.load(self)
 
     def _load_tileset(self) -> None:
@@ -166,5 +166,6 @@ def register() -> None:
     Image.register_save(FORMAT, _save)
     Image.register_extension(FORMAT, "." + _native.EXTENSION)
     Image.register_mime(FORMAT, _native.MIME_TYPE)
+
 
 register()

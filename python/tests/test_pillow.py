@@ -89,6 +89,21 @@ class Opening(Scratch):
         self.assertTrue(image.tobytes() == picture.rgba)
         image.close()
 
+    def test_a_tileset_changed_after_opening_fails_to_load_with_the_reason(self):
+        path = self.folder / "changing.tst"
+        cases = (
+            (b"junk", "cannot load the tileset: not a Brackenfold tileset: the file holds 4 bytes"),
+            (fixtures.picture("Type6").data, "changed since it was opened: now 288 x 32"),
+        )
+        for replacement, words in cases:
+            with self.subTest(words=words):
+                path.write_bytes(fixtures.picture("OneTile").data)
+                with Image.open(path) as image:
+                    path.write_bytes(replacement)  # the same file, rewritten
+                    with self.assertRaises(OSError) as raised:
+                        image.load()
+                    self.assertIn(words, str(raised.exception))
+
     def test_the_golden_pairs_open_as_their_pngs(self):
         for path in fixtures.golden_pairs():
             with self.subTest(pair=path.stem):
