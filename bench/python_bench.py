@@ -4,21 +4,17 @@ For each tileset given (with the PNG tst2png made of it), in rounds, so that
 a busy machine slows every contender alike: the core's decodeImage into
 fresh memory (core_decode_time, one run a round), brackenfold_tileset.decode
 with numpy.frombuffer over its pixels, Pillow's Image.open(...).load() of the
-tileset through the plug-in, and of the PNG; then the medians and their
-ratios. Last, THREADS_TILESET decoded on as many threads as there are
-cores at once, against one thread decoding it as often, which shows the GIL
-released while the core works.
-    python3 python_bench.py CORE_DECODE_TIME ROUNDS THREADS_TILESET NAME TILESET PNG [...]
+tileset through the plug-in, and of the PNG, as it is and converted to the
+RGBA the tileset gives; then the medians and their ratios.
+    python3 python_bench.py CORE_DECODE_TIME ROUNDS NAME TILESET PNG [NAME TILESET PNG...]
     python3 python_bench.py --random-tileset PATH
 (the second writes the largest tileset of random colours, an eighth of its
 pixels the key colour, as bench/decode_bench.cpp makes it)
 """
 
-import os
 import statistics
 import subprocess
 import sys
-import threading
 import time
 
 import numpy
@@ -29,9 +25,14 @@ import brackenfold_tileset.pillow  # noqa: F401 (registers the plug-in)
 
 
 def timed(call):
+    # The call's result is let go only after the clock stops, as the core's
+    # program frees its picture after it: giving 134 MB back to the system
+    # is no part of a decode.
     start = time.perf_counter()
-    call()
-    return (time.perf_counter() - start) * 1000
+    result = call()
+    elapsed = (time.perf_counter() - start) * 1000
+    del result
+    return elapsed
 
 
 def core(program, tileset):
@@ -40,21 +41,23 @@ def core(program, tileset):
 
 
 def pillow_load(path):
-    with Image.open(path) as image:
-        image.load()
+    image = Image.open(path)
+    image.load()
+    return image
 
 
 def compare(program, rounds, name, tileset, png):
     data = open(tileset, "rb").read()
-    picture = tst.decode(data)
+    picture = tst.read_info(data)
     with Image.open(png) as image:
         png_mode = image.mode
-    times = {key: [] for key in ("core", "decode", "pillow", "png")}
+    times = {key: [] for key in ("core", "decode", "pillow", "png", "png rgba")}
     for _ in range(rounds):
         times["core"].append(core(program, tileset))
         times["decode"].append(timed(lambda: numpy.frombuffer(tst.decode(data).pixels, numpy.uint8)))
         times["pillow"].append(timed(lambda: pillow_load(tileset)))
         times["png"].append(timed(lambda: pillow_load(png)))
+        times["png rgba"].append(timed(lambda: Image.open(png).convert("RGBA")))
     median = {key: statistics.median(values) for key, values in times.items()}
     print(f"{name}: {picture.width} x {picture.height} pixels, {len(data):,} bytes; "
           f"the PNG {len(open(png, 'rb').read()):,} bytes, mode {png_mode} in Pillow")
@@ -65,33 +68,8 @@ def compare(program, rounds, name, tileset, png):
           f"   {median['pillow'] / median['core']:.2f} x the core")
     print(f"  Image.open(PNG).load():                   {median['png']:8.1f} ms"
           f"   {median['png'] / median['pillow']:.2f} x the tileset's")
-
-
-def threads(tileset, rounds):
-    # As many threads as cores, each decoding the file four times, against
-    # one thread decoding it as often: each decode fills fresh memory alike.
-    data = open(tileset, "rb").read()
-    cores = os.cpu_count() or 1
-
-    def decode_four_times():
-        for _ in range(4):
-            tst.decode(data)
-
-    def one_thread():
-        for _ in range(cores):
-            decode_four_times()
-
-    def on_every_core():
-        workers = [threading.Thread(target=decode_four_times) for _ in range(cores)]
-        for worker in workers:
-            worker.start()
-        for worker in workers:
-            worker.join()
-
-    serial = statistics.median(timed(one_thread) for _ in range(rounds))
-    parallel = statistics.median(timed(on_every_core) for _ in range(rounds))
-    print(f"{4 * cores} decodes of {os.path.basename(tileset)}: one thread {serial:.1f} ms, "
-          f"{cores} threads {parallel:.1f} ms, {serial / parallel:.2f} times as fast")
+    print(f"  Image.open(PNG).convert('RGBA'):          {median['png rgba']:8.1f} ms"
+          f"   {median['png rgba'] / median['pillow']:.2f} x the tileset's")
 
 
 def random_tileset(path):
@@ -108,12 +86,11 @@ def main():
     if sys.argv[1] == "--random-tileset":
         random_tileset(sys.argv[2])
         return
-    program, rounds, threads_tileset, rest = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4:]
+    program, rounds, rest = sys.argv[1], int(sys.argv[2]), sys.argv[3:]
     print(f"Python {sys.version.split()[0]}, Pillow {Image.__version__}, numpy "
           f"{numpy.__version__}; medians of {rounds} rounds")
     for at in range(0, len(rest), 3):
         compare(program, rounds, *rest[at : at + 3])
-    threads(threads_tileset, rounds)
 
 
 if __name__ == "__main__":

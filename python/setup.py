@@ -30,7 +30,8 @@ extension = Extension(
     define_macros=[("Py_LIMITED_API", "0x03090000"), ("BRACKENFOLD_VERSION", f'"{version}"')],
     py_limited_api=True,
     language="c++",
-    extra_compile_args=["-std=c++17", "-fvisibility=hidden", "-fvisibility-inlines-hidden"]
+    # (No debugging sections: a wheel is for running, and compiles faster.)
+    extra_compile_args=["-std=c++17", "-fvisibility=hidden", "-fvisibility-inlines-hidden", "-g0"]
     if gnu_flags
     else ["/std:c++17"],
     extra_link_args=["-Wl,--version-script=native/exports.map"]

@@ -4,8 +4,7 @@
 # 100 MB, from make_sample) and of random colours (as bench/decode_bench.cpp
 # makes it), each decoded by the core's decodeImage, by
 # brackenfold_tileset.decode with numpy.frombuffer, and by Pillow through the
-# plug-in, and the PNG tst2png makes of each opened by Pillow; then the
-# tile art decoded on every core at once. The module is the release build's, as the Debian
+# plug-in, and the PNG tst2png makes of each opened by Pillow. The module is the release build's, as the Debian
 # package holds it; Python, Pillow and numpy are Debian's.
 #   bash scripts/bench_python.sh [ROUNDS]   (7 by default)
 set -euo pipefail
@@ -25,6 +24,6 @@ export PYTHONPATH=$PWD/$build/python PYTHONDONTWRITEBYTECODE=1
 for name in tile-art random; do
   "$build/bin/tst2png" --quiet -o "$work/$name.png" "$work/$name.tst"
 done
-/usr/bin/python3 bench/python_bench.py "$build/bin/core_decode_time" "${1:-7}" "$work/tile-art.tst" \
+/usr/bin/python3 bench/python_bench.py "$build/bin/core_decode_time" "${1:-7}" \
   "the largest tileset of tile art" "$work/tile-art.tst" "$work/tile-art.png" \
   "the largest tileset of random colours" "$work/random.tst" "$work/random.png"

@@ -25,10 +25,11 @@ rm -rf "$work/source/python/build" "$work/source/python/dist" "$work/source/pyth
 (cd "$work/source/python" && "$python" -m build --wheel --no-isolation --outdir "$work/dist" \
   >"$work/build.log" 2>&1) || { cat "$work/build.log"; exit 1; }
 wheel=$(echo "$work"/dist/*.whl)
-echo "built $(basename "$wheel")"
+echo "built $(basename "$wheel") in $SECONDS s"
 
 "$python" -m venv --system-site-packages "$work/venv"
 "$work/venv/bin/python" -m pip install --no-index --quiet "$wheel"
+echo "installed in a fresh virtual environment at $SECONDS s"
 site=$("$work/venv/bin/python" -c 'import sysconfig; print(sysconfig.get_paths()["platlib"])')
 "$work/venv/bin/python" python/tests/wheel_check.py "$wheel" "$site"
 bash python/tests/run_suite.sh "$work/venv/bin/python" "$fixtures" "$site" "$work/suite"
