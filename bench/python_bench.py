@@ -54,7 +54,9 @@ def compare(program, rounds, name, tileset, png):
     times = {key: [] for key in ("core", "decode", "pillow", "png", "png rgba")}
     for _ in range(rounds):
         times["core"].append(core(program, tileset))
-        times["decode"].append(timed(lambda: numpy.frombuffer(tst.decode(data).pixels, numpy.uint8)))
+        times["decode"].append(
+            timed(lambda: numpy.frombuffer(tst.decode(data).pixels, numpy.uint8))
+        )
         times["pillow"].append(timed(lambda: pillow_load(tileset)))
         times["png"].append(timed(lambda: pillow_load(png)))
         times["png rgba"].append(timed(lambda: Image.open(png).convert("RGBA")))

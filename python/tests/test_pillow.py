@@ -5,7 +5,6 @@ and MIME type; and TGA's reader, which must never take a tileset."""
 
 import io
 import json
-import os
 import shutil
 import subprocess
 import sys
