@@ -44,6 +44,9 @@ endforeach()
 if(TARGET brackenfold_tileset)
   list(APPEND components library library_dev)
 endif()
+if(TARGET python_tileset)
+  list(APPEND components python)
+endif()
 set(CPACK_COMPONENTS_ALL ${components})
 
 # Each package: its name, its description (a synopsis line, then the longer
@@ -142,6 +145,35 @@ if(TARGET brackenfold_tileset)
   file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/library_depends.cmake
        INPUT ${PROJECT_BINARY_DIR}/library_depends.cmake.in)
   set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/library_depends.cmake)
+endif()
+set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-brackenfold-tileset)
+set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
+# The module is built on Python's limited API of 3.9: any Python 3 from 3.9.
+set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS "python3 (>= 3.9)")
+set(CPACK_DEBIAN_PYTHON_PACKAGE_RECOMMENDS python3-pil)
+set(CPACK_DEBIAN_PYTHON_PACKAGE_SUGGESTS python3-numpy)
+set(CPACK_DEBIAN_PYTHON_DESCRIPTION "Brackenfold tileset module and Pillow plug-in for Python 3
+${about_format}
+
+This package holds the Python 3 module brackenfold_tileset, which decodes
+tilesets to RGBA pictures and encodes pictures as tilesets, and its Pillow
+plug-in, with which Image.open opens tilesets and Image.save writes them.")
+if(TARGET python_tileset)
+  # Byte-compiled on installation and cleaned up on removal, as Debian's
+  # Python packages are.
+  set(PYTHON_PACKAGE_NAME ${CPACK_DEBIAN_PYTHON_PACKAGE_NAME})
+  cmake_path(ABSOLUTE_PATH BRACKENFOLD_PYTHON_INSTALL_DIR BASE_DIRECTORY ${CMAKE_INSTALL_PREFIX}
+             OUTPUT_VARIABLE PYTHON_PACKAGE_DIR)
+  string(APPEND PYTHON_PACKAGE_DIR /brackenfold_tileset)
+  foreach(script postinst prerm)
+    configure_file(${PROJECT_SOURCE_DIR}/packaging/python/${script}.in
+                   ${PROJECT_BINARY_DIR}/python-package/${script} @ONLY
+                   FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
+                                    GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  endforeach()
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_CONTROL_EXTRA
+      ${PROJECT_BINARY_DIR}/python-package/postinst ${PROJECT_BINARY_DIR}/python-package/prerm)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 endif()
 
 # Every package carries the licence as its copyright file, and a changelog.

@@ -3,8 +3,8 @@
 # with Debian's hardening flags for /usr, tests included, and makes its
 # Debian 13 packages in build/packages/debian13/ with CPack: the plug-in,
 # the tools, the gdk-pixbuf loader, the Qt 5 and Qt 6 plug-ins, the imlib2
-# loader, the glycin loader, the GIMP plug-in, and the C library and its
-# development files.
+# loader, the glycin loader, the GIMP plug-in, the C library and its
+# development files, and the Python module.
 #   bash scripts/debian13_build.sh   (the build is build/debian13/build)
 set -euo pipefail
 cd "$(dirname "$0")/.."

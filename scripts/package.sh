@@ -4,7 +4,7 @@
 #     prefix and Debian's hardening flags: the plug-in, the tools (tst2png,
 #     png2tst, tst-thumbnailer, the MIME type), the gdk-pixbuf loader, the Qt 5
 #     and Qt 6 plug-ins, the imlib2 loader, the C library and its development
-#     files;
+#     files, the Python module;
 #   - the Windows zip: the self-contained plug-in DLL and its header, the WIC
 #     codec DLL, how to install them, and the licence;
 #   - the Windows installer (MSI) of the WIC codec, built with wixl.
@@ -20,7 +20,8 @@ if [ "${1:-}" = --debian ]; then
 fi
 source scripts/packages.sh
 ensure_packages cmake make g++ pkg-config libpng-dev nlohmann-json3-dev libgdk-pixbuf-2.0-dev \
-  shared-mime-info qtbase5-dev qt6-base-dev libimlib2-dev dpkg-dev file g++-mingw-w64-x86-64-posix wixl
+  shared-mime-info qtbase5-dev qt6-base-dev libimlib2-dev python3-dev dpkg-dev file \
+  g++-mingw-w64-x86-64-posix wixl
 
 out=build/packages
 rm -rf "$out"

@@ -6,7 +6,8 @@
 # stale test binary:
 #   release   the release build, warnings as errors, every CTest test, the
 #             real programs (Tiled's tmxrasterizer, gdk-pixbuf-thumbnailer,
-#             feh) among them;
+#             feh) among them, and the Python wheel, built, installed with
+#             pip in a virtual environment and tested with Pillow there;
 #   selftest  the test command itself: after tests-off configures, a failing
 #             test added to the suite must fail the release stage (in a
 #             throwaway overlay of the checkout; root);
@@ -168,6 +169,11 @@ packages=(cmake make g++ pkg-config libgtest-dev libpng-dev nlohmann-json3-dev l
 # too; the programs run against it and against the installed packages).
 want release || want selftest || want valgrind || want web || want package &&
   packages+=(libbenchmark-dev libstb-dev tiled libgdk-pixbuf2.0-bin feh xvfb xauth)
+# The Python package: built with the release build, its wheel built, installed
+# and tested with Debian's own tools, Pillow and numpy.
+want release || want selftest || want valgrind || want web || want package &&
+  packages+=(python3-dev python3-pil python3-numpy python3-build python3-setuptools python3-wheel
+    python3-venv)
 want asan || want fuzz || want tsan && packages+=(clang libclang-rt-14-dev llvm)
 want valgrind && packages+=(valgrind)
 want windows && packages+=(g++-mingw-w64-x86-64-posix wine64 wine googletest wixl)

@@ -7,7 +7,8 @@
 # its installed .thumbnailer file gives, has GNOME's thumbnail factory make
 # a thumbnail as Nautilus does (tst-thumbnailer in its bubblewrap sandbox),
 # builds programs against the installed C library with pkg-config and with
-# CMake, and converts with the installed tst2png; finally purges the
+# CMake, converts with the installed tst2png, and runs the Python suite with
+# the system's Python against the installed module; finally purges the
 # packages and checks that nothing of theirs is left.
 #   bash scripts/test_installed.sh RELEASE_BUILD_FOLDER [PACKAGE_FOLDER]
 # Where the packages include the glycin loader and the GIMP plug-in (Debian
@@ -25,7 +26,7 @@ for deb in "${debs[@]}"; do names+=("$(dpkg-deb -f "$deb" Package)"); done
 apt-get purge -y "${names[@]}" >/dev/null 2>&1 || true
 apt-get update
 env DEBIAN_FRONTEND=noninteractive apt-get install -y -o Dpkg::Progress-Fancy=0 \
-  "${debs[@]/#/./}" gir1.2-gnomedesktop-3.0 bubblewrap python3-gi
+  "${debs[@]/#/./}" gir1.2-gnomedesktop-3.0 bubblewrap python3-gi python3-numpy
 echo "installed: ${names[*]}"
 
 work=$(mktemp -d)
@@ -89,6 +90,16 @@ if [[ " ${names[*]} " == *" libbrackenfold-tileset-dev "* ]]; then
   "${clean[@]}" "$work/check-cmake/tileset_check" "$work/fixtures" "CMake's find_package"
 fi
 
+# Python, as installed: the Python suite (decode, encode, the Pillow plug-in)
+# with the system's Python against the installed module.
+python_dir=/usr/lib/python3/dist-packages/brackenfold_tileset
+if [[ " ${names[*]} " == *" python3-brackenfold-tileset "* ]]; then
+  bash python/tests/make_fixtures.sh "$release/bin/export_fixtures" "$release/bin/make_sample" \
+    "$work/python-fixtures"
+  "${clean[@]}" bash python/tests/run_suite.sh /usr/bin/python3 "$work/python-fixtures" \
+    "$(dirname "$python_dir")" "$work/python-suite"
+fi
+
 "${clean[@]}" tst2png --quiet -o "$work/installed.png" "$work/tiles.dat"
 "$release/bin/tst2png" --quiet -o "$work/built.png" "$work/tiles.dat"
 cmp -s "$work/installed.png" "$work/built.png" || fail "the installed tst2png wrote another PNG"
@@ -104,6 +115,7 @@ for name in "${names[@]}"; do
 done
 apt-get purge -y "${names[@]}" >/dev/null
 for path in "${owned[@]}"; do [ ! -e "$path" ] || fail "$path is left after removal"; done
+[ ! -e "$python_dir" ] || fail "$python_dir is left after removal: $(ls -A "$python_dir")"
 cache=$(pkg-config --variable=gdk_pixbuf_cache_file gdk-pixbuf-2.0)
 ! grep -q pixbufloader-tst "$cache" || fail "$cache still lists the loader"
 ! ldconfig -p | grep libbrackenfold-tileset >/dev/null || fail "ld.so's cache still lists the library"
