@@ -199,13 +199,22 @@ TEST(StripEncoder, BothPathsAgreeOnBytesTilesAndFaults) {
       const tst::AlphaCutoff cutoff = round % 4 == 3 ? 100 : 0;
       std::vector<uint8_t> portable(3 * lines.size() / 4), fast(portable.size());
       bool portableTiles[18] = {}, fastTiles[18] = {};
-      const bool a = tst::encodeStrip(tst::DecodePath::kPortable, lines.data(), 4 * width, width,
-                                      tileSize, cutoff, portable.data(), portableTiles);
-      const bool b = tst::encodeStrip(tst::fastestDecodePath(), lines.data(), 4 * width, width,
-                                      tileSize, cutoff, fast.data(), fastTiles);
-      ASSERT_EQ(a, b) << "round " << round;
-      EXPECT_EQ(a, round % 4 == 0 || round % 4 == 3) << "round " << round;
-      if (!a) continue;
+      const tst::Status a =
+          tst::encodeStrip(tst::DecodePath::kPortable, lines.data(), 4 * width, width, tileSize,
+                           cutoff, 64, portable.data(), portableTiles);
+      const tst::Status b = tst::encodeStrip(tst::fastestDecodePath(), lines.data(), 4 * width,
+                                             width, tileSize, cutoff, 64, fast.data(), fastTiles);
+      ASSERT_EQ(tst::describe(a), tst::describe(b)) << "round " << round;
+      EXPECT_EQ(a.isOk(), round % 4 == 0 || round % 4 == 3) << "round " << round;
+      // The fault is named by its place in the picture: the strip's lines
+      // begin at line 64.
+      if (round % 4 == 1) {
+        EXPECT_EQ(tst::describe(a).find("the pixel at (77, 69) has alpha 9"), 0u);
+      }
+      if (round % 4 == 2) {
+        EXPECT_EQ(tst::describe(a).find("the pixel at (3, 73) is opaque"), 0u);
+      }
+      if (!a.isOk()) continue;
       EXPECT_TRUE(portable == fast) << "round " << round;
       EXPECT_TRUE(std::equal(portableTiles, portableTiles + 18, fastTiles)) << "round " << round;
     }
@@ -226,24 +235,38 @@ TEST(TileCountChoice, FromTheSizeAndTheLastPlaceThatShowsAnything) {
       {2, 12, 12, 12},  // small tiles, 288 x 32: ten to eighteen
       {2, 12, 30, 0},   // shown past the most the size counts: the caller says
   };
+  // Chosen by a save that is told the type alone, in the pass that encodes.
+  const auto save = [](const tst::PictureView& view, int32_t type, tst::TilesetBytes& file,
+                       tst::EncodeSettings& settled) {
+    tst::SaveRequest request;
+    request.tileType = type;
+    return tst::saveTileset(view, request, file, &settled);
+  };
   for (const Case& c : cases) {
     const Picture p = decode(fixture::tileset(c.fileCount, c.type, c.tilesStored));
-    int32_t count = -1;
-    const tst::Status status = tst::chooseTileCount(p.view(), c.type, 0, count);
+    tst::TilesetBytes file;
+    tst::EncodeSettings settled;
+    const tst::Status status = save(p.view(), c.type, file, settled);
     if (c.expected == 0) {
       EXPECT_EQ(status.code(), Code::kCountNeeded) << c.fileCount;
       EXPECT_NE(tst::describe(status).find("the tile count must be given"), std::string::npos);
+      EXPECT_EQ(file.size(), 0u);
     } else {
       EXPECT_TRUE(status.isOk()) << tst::describe(status);
-      EXPECT_EQ(count, c.expected) << "type " << c.type << ", " << c.tilesStored << " stored";
+      EXPECT_EQ(settled.tileCount, c.expected)
+          << "type " << c.type << ", " << c.tilesStored << " stored";
+      const Picture back = decode(Bytes(file.data(), file.data() + file.size()));
+      EXPECT_EQ(back.tileCount, c.expected);
+      EXPECT_TRUE(back.rgba == p.rgba) << "the file is not the picture";
     }
   }
   EXPECT_EQ(tst::chooseTileType(288, 64), 1);
   EXPECT_EQ(tst::chooseTileType(48, 16), 2);
   EXPECT_EQ(tst::chooseTileType(300, 64), 0);
   std::vector<uint8_t> odd(4 * 100 * 30);
-  int32_t count = 0;
-  const tst::Status status = tst::chooseTileCount({odd.data(), 100, 30, 400}, 1, 0, count);
+  tst::TilesetBytes file;
+  tst::EncodeSettings settled;
+  const tst::Status status = save({odd.data(), 100, 30, 400}, 1, file, settled);
   EXPECT_EQ(tst::describe(status),
             "a 100 x 30 picture is no tileset: a picture of 32-pixel tiles is 32 to 288 pixels "
             "wide in steps of 32 and 32 high, or 288 wide and a multiple of 32 from 32 high");

@@ -101,6 +101,9 @@ def encode(
     type and count, gives a complete file back byte for byte.
 
     Raises ``TilesetError`` with the reason when the picture cannot be a
-    tileset, ``TypeError`` for an argument of the wrong kind, ``ValueError``
-    when ``pixels`` hold another number of bytes than the size takes."""
-    return _native.encode(pixels, width, height, tile_type, tile_count, alpha_cutoff, 0, 0)
+    tileset or the type or count is out of range, ``TypeError`` for an
+    argument of the wrong kind (the type and count are ints or None),
+    ``ValueError`` when ``pixels`` hold another number of bytes than the size
+    takes. A ``bytearray`` another thread changes meanwhile gives the file of
+    the pixels as they were read, or the refusal of one of them."""
+    return _native.encode(pixels, width, height, tile_type, tile_count, alpha_cutoff, None, None)

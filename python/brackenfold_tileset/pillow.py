@@ -15,7 +15,7 @@ from __future__ import annotations
 import io
 import os
 import stat
-from typing import IO, Any, Dict, Optional
+from typing import IO, Any, Dict, Optional, Tuple
 
 from PIL import Image, ImageFile
 
@@ -25,6 +25,8 @@ from ._native import TilesetError
 __all__ = ["FORMAT", "TstImageFile", "register"]
 
 FORMAT = "TST"  # Pillow's name for the format: im.format, save(format=...)
+# The info keys of an opened tileset's type and count.
+_TYPE_INFO, _COUNT_INFO = "tile_type", "tile_count"
 
 
 def _accept(prefix: bytes) -> bool:
@@ -57,8 +59,8 @@ class TstImageFile(ImageFile.ImageFile):
         width, height, _, tile_type, tile_count, self._tileset_bytes = facts
         self._size = (width, height)
         _set_mode(self, "RGBA")
-        self.info["tile_type"] = tile_type
-        self.info["tile_count"] = tile_count
+        self.info[_TYPE_INFO] = tile_type
+        self.info[_COUNT_INFO] = tile_count
         self.info["dpi"] = (_native.DPI, _native.DPI)
         self.tile = []  # no tiles for Pillow's decoders: load() decodes
         self._tileset_pending = True
@@ -104,19 +106,16 @@ def _is_os_file(fp: Any) -> bool:
         return False
 
 
-def _recorded(info: Dict[Any, Any], *keys: str) -> int:
-    """The tile type or count a picture records under the first of ``keys``
-    it has (an int, or text as a PNG keeps it), or 0 for none."""
-    for key in keys:
-        value = info.get(key)
-        if isinstance(value, (str, bytes)):
-            try:
-                value = int(value)
-            except ValueError:
-                continue
-        if isinstance(value, int) and -(2**31) <= value < 2**31:
-            return value
-    return 0
+def _recorded(info: Dict[Any, Any], info_key: str, text_key: str) -> Optional[Tuple[str, Any]]:
+    """What a picture records of the tileset it was, as it is, with the
+    words that name it: Pillow's info key when Pillow read the tileset, else
+    the converters' text when it was a PNG of one; None for nothing. The
+    core reads the value, and refuses one it uses that it cannot read."""
+    if info_key in info:
+        return (f"the picture's {info_key} info", info[info_key])
+    if text_key in info:
+        return (f"the PNG's {text_key} text", info[text_key])
+    return None
 
 
 def _save(im: Image.Image, fp: IO[bytes], filename: Any) -> None:
@@ -124,19 +123,17 @@ def _save(im: Image.Image, fp: IO[bytes], filename: Any) -> None:
     # refuses writes nothing.
     picture = im if im.mode == "RGBA" else im.convert("RGBA")
     options = im.encoderinfo
-    tile_type: Optional[int] = options.get("tile_type")
-    tile_count: Optional[int] = options.get("tile_count")
+    # The options as given (an int, or None; the extension refuses any other
+    # kind), the type and count asked for, which override what is recorded.
     data = _native.encode(
         picture.tobytes(),
         picture.width,
         picture.height,
-        tile_type,
-        tile_count,
+        options.get("tile_type"),
+        options.get("tile_count"),
         options.get("alpha_cutoff", 0),
-        # What it records of a tileset it was read from: these keys when
-        # Pillow read it, the converters' keys when it was a PNG of one.
-        _recorded(im.info, "tile_type", _native.TILE_TYPE_KEY),
-        _recorded(im.info, "tile_count", _native.TILE_COUNT_KEY),
+        _recorded(im.info, _TYPE_INFO, _native.TILE_TYPE_KEY),
+        _recorded(im.info, _COUNT_INFO, _native.TILE_COUNT_KEY),
     )
     fp.write(data)
 

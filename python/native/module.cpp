@@ -14,6 +14,7 @@
 
 #include "format.h"
 #include "held_bytes.h"
+#include "held_setting.h"
 #include "memory_source.h"
 #include "positioned_source.h"
 #include "tileset_decoder.h"
@@ -151,51 +152,43 @@ PyObject* decodeDescriptor(PyObject* module, PyObject* descriptor) {
   });
 }
 
-// A requested tile type or count: None (or 0) asks for none, so the core
-// chooses; an int is passed on, and one past what the core's fields hold is
-// refused with the core's own status for it.
-bool requested(PyObject* module, PyObject* value, const char* name, bool isType, int32_t& out) {
-  out = 0;
-  if (value == Py_None) return true;
-  if (!PyLong_Check(value)) {
-    PyObject* type =
-        PyObject_GetAttrString(reinterpret_cast<PyObject*>(Py_TYPE(value)), "__name__");
-    if (type != nullptr) {
-      PyErr_Format(PyExc_TypeError, "%s must be an int or None, not %U", name, type);
-      Py_DECREF(type);
-    }
+// A record argument: None, or (where, value), what a picture records and
+// the words that name where (for a refusal), held for the core to read.
+bool holdRecord(PyObject* record, python::HeldSetting& held) {
+  if (record == Py_None) return true;
+  if (!PyTuple_Check(record) || PyTuple_Size(record) != 2) {
+    PyErr_SetString(PyExc_TypeError, "a record is None or (where, value)");
     return false;
   }
-  const long long number = PyLong_AsLongLong(value);
-  if (number == -1 && PyErr_Occurred()) return false;
-  if (number < INT32_MIN || number > INT32_MAX) {
-    raiseError(module,
-               isType ? tst::Status::noSuchTileType(number) : tst::Status::tileCountRange(number));
-    return false;
-  }
-  out = static_cast<int32_t>(number);
-  return true;
+  return held.holdRecord(PyTuple_GetItem(record, 1), PyTuple_GetItem(record, 0));
 }
 
 // encode(pixels, width, height, tile_type, tile_count, alpha_cutoff,
 // recorded_type, recorded_count) -> the tileset file's bytes, made by the
-// core's saving rule: the type and count asked for, else the recorded ones
-// (0: none), else chosen from the picture.
+// core's saving rule: the type and count asked for (an int, or None; 0 asks
+// for none), else the recorded ones (None, or (where, value) with the value
+// as the picture keeps it), else chosen from the picture. The core reads
+// every one of them, and refuses any it uses that is no type or count.
 PyObject* encode(PyObject* module, PyObject* args) {
   return guarded([&]() -> PyObject* {
     PyObject *pixels = nullptr, *tileType = nullptr, *tileCount = nullptr;
-    int width = 0, height = 0, cutoff = 0, recordedType = 0, recordedCount = 0;
-    if (!PyArg_ParseTuple(args, "OiiOOiii:encode", &pixels, &width, &height, &tileType, &tileCount,
+    PyObject *recordedType = nullptr, *recordedCount = nullptr;
+    int width = 0, height = 0, cutoff = 0;
+    if (!PyArg_ParseTuple(args, "OiiOOiOO:encode", &pixels, &width, &height, &tileType, &tileCount,
                           &cutoff, &recordedType, &recordedCount)) {
       return nullptr;
     }
-    tst::SaveRequest request;
-    request.recordedType = recordedType;
-    request.recordedCount = recordedCount;
-    if (!requested(module, tileType, "tile_type", true, request.tileType) ||
-        !requested(module, tileCount, "tile_count", false, request.tileCount)) {
+    python::HeldSetting asked[2], recorded[2];
+    if (!asked[0].holdArgument(tileType, "tile_type") ||
+        !asked[1].holdArgument(tileCount, "tile_count") || !holdRecord(recordedType, recorded[0]) ||
+        !holdRecord(recordedCount, recorded[1])) {
       return nullptr;
     }
+    tst::SaveRequest request;
+    request.tileType = asked[0].setting();
+    request.tileCount = asked[1].setting();
+    request.recordedType = recorded[0].setting();
+    request.recordedCount = recorded[1].setting();
     if (cutoff < 0 || cutoff > 255) {
       return PyErr_Format(PyExc_ValueError, "alpha_cutoff is an alpha from 0 to 255, not %d",
                           cutoff);
@@ -213,6 +206,8 @@ PyObject* encode(PyObject* module, PyObject* args) {
                           "B and A, a pixel)",
                           input.size(), width, height, 4 * count);
     }
+    // (A bytearray is read in place: another thread may change it while the
+    // core works; the core encodes the pixels as it reads them, once.)
     const tst::PictureView picture{input.data(), width, height,
                                    4 * static_cast<std::size_t>(width)};
     tst::TilesetBytes file;
@@ -225,11 +220,6 @@ PyObject* encode(PyObject* module, PyObject* args) {
       }
     });
     if (!status.isOk()) return raiseError(module, status);
-    if (file.data() == nullptr) {
-      // Only pixels another thread changed while they were read can do this.
-      PyErr_SetString(PyExc_RuntimeError, "the pixels changed while they were encoded");
-      return nullptr;
-    }
     PyObject* bytes = PyBytes_FromStringAndSize(nullptr, static_cast<Py_ssize_t>(file.size()));
     if (bytes == nullptr) return nullptr;
     char* out = PyBytes_AsString(bytes);

@@ -79,6 +79,49 @@ class ManyThreads(unittest.TestCase):
             sys.setswitchinterval(interval)
 
 
+class ChangingPixels(unittest.TestCase):
+    def test_a_bytearray_changed_while_it_is_encoded_gives_a_refusal_or_its_encoding(self):
+        # A bytearray is read where it is, with the GIL released: another
+        # thread can change it while the core encodes. Here one flips the
+        # alpha of a pixel of the last strip (read last, once that thread
+        # runs) between 128, which is refused, and 255: each call must
+        # refuse the pixel or give the file of the picture with it opaque,
+        # never anything else.
+        width, height = 288, 100 * 32  # 900 tiles, every pixel opaque
+        opaque = bytearray(b"\x09\x09\x09\xff" * (width * height))
+        expected = tst.encode(opaque, width, height)
+        pixels = bytearray(opaque)
+        at = ((height - 32) * width) * 4 + 3  # pixel (0, 3168)
+        stop = [False]
+
+        def flip():
+            while not stop[0]:
+                pixels[at] = 128
+                pixels[at] = 255
+
+        interval = sys.getswitchinterval()
+        thread = threading.Thread(target=flip)
+        sys.setswitchinterval(0.0002)  # the GIL comes back to each call soon
+        outcomes = set()
+        try:
+            thread.start()
+            for _ in range(100):
+                try:
+                    made = tst.encode(pixels, width, height)
+                except tst.TilesetError as error:
+                    self.assertEqual(error.code, "PARTIAL_ALPHA")
+                    self.assertIn("the pixel at (0, 3168) has alpha 128", str(error))
+                    outcomes.add("refused")
+                else:
+                    self.assertTrue(made == expected, f"{len(made)} bytes, not the picture's file")
+                    outcomes.add("encoded")
+        finally:
+            stop[0] = True
+            thread.join()
+            sys.setswitchinterval(interval)
+        self.assertTrue(outcomes)  # (which ones depends on how the threads ran)
+
+
 # Measured in a Python of its own: the peak resident size is the process's.
 # Measured in a Python of its own, by the kernel's count of its resident
 # pages: their number before, and the most there were during the call.

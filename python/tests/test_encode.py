@@ -111,6 +111,11 @@ class Refusals(unittest.TestCase):
             (tileset.pixels, {"tile_count": 40000}, "BAD_TILE_COUNT", "not 40000"),
             (tileset.pixels, {"tile_count": -5}, "BAD_TILE_COUNT", "not -5"),
             (tileset.pixels, {"tile_count": 2**33}, "BAD_TILE_COUNT", f"not {2**33}"),
+            # Past 64 bits, the digits, refused by the same rule.
+            (tileset.pixels, {"tile_type": 2**64}, "BAD_TILE_TYPE",
+             'tile_type is "18446744073709551616", not a tile type from 1 to 6'),
+            (tileset.pixels, {"tile_count": -2**63 - 1}, "BAD_TILE_COUNT",
+             'tile_count is "-9223372036854775809", not a tile count from 1 to 32767'),
         ]
         for pixels, options, code, reason in cases:
             with self.subTest(code=code, options=options):

@@ -206,6 +206,93 @@ class Saving(Scratch):
                 self.assertEqual(again.tile_type, picture.header["tile_type"])
                 self.assertTrue(again.pixels == picture.rgba)
 
+    def test_what_a_picture_records_is_read_by_the_cores_rule(self):
+        # The picture of ten 16-pixel tiles, 288 x 32 (its size also fits
+        # nine 32-pixel tiles), recording its type and count as tst2png's PNG
+        # does (text), or as Pillow's info after opening a tileset.
+        source = fixtures.picture("TenSmallTilesEighteenARow")
+        type_range = ", not a tile type from 1 to 6"
+        count_range = ", not a tile count from 1 to 32767"
+        png_type, png_count = "the PNG's tile-type text is ", "the PNG's tile-count text is "
+        cases = [
+            *[
+                ({"tile-type": text}, {}, {}, "BAD_TILE_TYPE", f'{png_type}"{shown}"{type_range}')
+                for text, shown in (
+                    ("abc", "abc"), ("1.5", "1.5"), ("0x1", "0x1"), ("99999999999", "99999999999"),
+                    ("-1", "-1"), ("7", "7"), (" 2", " 2"), ("+2", "+2"), ("1_0", "1_0"),
+                    ("\u0662", "??"),  # an Arabic-Indic 2, two bytes in UTF-8
+                )
+            ],
+            ({"tile-type": "2", "tile-count": "-4"}, {}, {}, "BAD_TILE_COUNT",
+             f'{png_count}"-4"{count_range}'),
+            ({}, {"tile_type": 7}, {}, "BAD_TILE_TYPE",
+             f"the picture's tile_type info is 7{type_range}"),
+            ({}, {"tile_type": 2**70}, {}, "BAD_TILE_TYPE",
+             f"the picture's tile_type info is \"{2**70}\"{type_range}"),
+            ({}, {"tile_type": 2.0}, {}, "BAD_TILE_TYPE",
+             f"the picture's tile_type info is \"2.0\"{type_range}"),
+            ({}, {"tile_count": 99999999999}, {}, "BAD_TILE_COUNT",
+             f"the picture's tile_count info is 99999999999{count_range}"),
+            # Well-formed records, and how they meet the options.
+            ({"tile-type": "2", "tile-count": "12"}, {}, {}, (2, 12), None),
+            ({}, {"tile_type": 2, "tile_count": 12}, {}, (2, 12), None),
+            ({"tile-count": "17"}, {}, {"tile_type": 2}, (2, 17),
+             "a count recorded without a type applies to the type given"),
+            ({"tile-type": "abc", "tile-count": "-4"}, {}, {"tile_type": 2}, (2, 10),
+             "a record the option overrides is not read, nor its count"),
+            ({}, {"tile_type": "abc"}, {"tile_type": 2, "tile_count": 11}, (2, 11),
+             "records the options override are not read"),
+        ]
+        for texts, info, options, expected, words in cases:
+            with self.subTest(texts=texts, info=info, options=options):
+                with Image.open(source.tileset) as tileset:
+                    tileset.load()
+                    if texts:  # a PNG with the text, opened again
+                        record = PngImagePlugin.PngInfo()
+                        for key, value in texts.items():
+                            record.add_text(key, value)
+                        png = io.BytesIO()
+                        tileset.save(png, format="PNG", pnginfo=record)
+                        image = Image.open(png)
+                        self.assertEqual({k: image.info[k] for k in texts}, texts)
+                    else:
+                        image = tileset.copy()
+                        image.info.update(info)
+                file = io.BytesIO()
+                if isinstance(expected, tuple):
+                    image.save(file, format="TST", **options)
+                    saved = tst.decode(file.getvalue())
+                    self.assertEqual((saved.tile_type, saved.tile_count), expected, words)
+                    self.assertTrue(saved.pixels == source.rgba)
+                    continue
+                with self.assertRaises(tst.TilesetError) as raised:
+                    image.save(file, format="TST", **options)
+                self.assertEqual(raised.exception.code, expected)
+                self.assertIn(words, str(raised.exception))
+                self.assertEqual(file.getvalue(), b"", "a refused save wrote something")
+
+    def test_options_are_ints_and_out_of_range_ones_are_refused(self):
+        with Image.open(fixtures.picture("OneTile").tileset) as image:
+            for options, code, words in (
+                ({"tile_type": 9}, "BAD_TILE_TYPE", "there is no tile type 9"),
+                ({"tile_type": 2**70}, "BAD_TILE_TYPE", f'tile_type is "{2**70}", not a tile type'),
+                ({"tile_count": -(2**70)}, "BAD_TILE_COUNT", f'tile_count is "{-(2**70)}", not'),
+                ({"tile_count": 40000}, "BAD_TILE_COUNT", "not 40000"),
+            ):
+                with self.subTest(options=options):
+                    with self.assertRaises(tst.TilesetError) as raised:
+                        image.save(io.BytesIO(), format="TST", **options)
+                    self.assertEqual(raised.exception.code, code)
+                    self.assertIn(words, str(raised.exception))
+            for options, words in (
+                ({"tile_type": "2"}, "tile_type must be an int or None, not str"),
+                ({"tile_count": 1.0}, "tile_count must be an int or None, not float"),
+            ):
+                with self.subTest(options=options):
+                    with self.assertRaises(TypeError) as raised:
+                        image.save(io.BytesIO(), format="TST", **options)
+                    self.assertIn(words, str(raised.exception))
+
     def test_a_refused_picture_writes_nothing(self):
         with Image.open(fixtures.picture("OneTile").tileset) as image:
             image.load()

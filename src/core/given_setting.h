@@ -24,7 +24,8 @@ class GivenSetting {
   GivenSetting(int32_t value)  // NOLINT: implicit on purpose, for integer callers
       : kind_(value == 0 ? Kind::kNone : Kind::kNumber), number_(value) {}
 
-  // A number `where` gave: any value is given, 0 included.
+  // A number `where` gave: any value is given, 0 included. With no `where`,
+  // a refusal is the encoder's own ("there is no tile type 9").
   static GivenSetting number(int64_t value, const char* where);
   // Text `where` gave, `size` bytes (no terminator needed); a null `text` is
   // nothing given. The text and `where` are borrowed: they must outlive the

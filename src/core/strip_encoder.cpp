@@ -12,26 +12,30 @@ bool isKey(const uint8_t* p) {
   return p[0] == kKeyColour[0] && p[1] == kKeyColour[1] && p[2] == kKeyColour[2];
 }
 
-bool encodeStripScalar(const uint8_t* lines, std::size_t stride, int32_t width, int32_t tileSize,
-                       AlphaCutoff cutoff, uint8_t* strip, bool* opaqueTiles) {
+// Pixel by pixel, line by line: each pixel is copied once, and every
+// decision about it is made on that copy.
+Status encodeStripScalar(const uint8_t* lines, std::size_t stride, int32_t width, int32_t tileSize,
+                         AlphaCutoff cutoff, int32_t firstLine, uint8_t* strip, bool* opaqueTiles) {
   const std::size_t size = static_cast<std::size_t>(tileSize);
   for (int32_t row = 0; row < tileSize; ++row) {
     const uint8_t* src = lines + static_cast<std::size_t>(row) * stride;
     // Column x of the row is pixel row + x * tileSize of the strip.
     uint8_t* dst = strip + 3 * static_cast<std::size_t>(row);
     for (int32_t x = 0; x < width; ++x, src += 4, dst += 3 * size) {
-      const uint8_t alpha = src[3];
-      if (cutoff == 0 && alpha != 0 && alpha != 255) return false;
-      if (!isOpaque(alpha, cutoff)) {
+      uint8_t pixel[4];
+      std::memcpy(pixel, src, 4);
+      if (cutoff == 0 && pixel[3] != 0 && pixel[3] != 255)
+        return Status::partialAlpha(x, firstLine + row, pixel[3]);
+      if (!isOpaque(pixel[3], cutoff)) {
         std::memcpy(dst, kKeyColour, 3);
         continue;
       }
-      if (isKey(src)) return false;
-      std::memcpy(dst, src, 3);
+      if (isKey(pixel)) return Status::opaqueKeyColour(x, firstLine + row);
+      std::memcpy(dst, pixel, 3);
       opaqueTiles[x / tileSize] = true;
     }
   }
-  return true;
+  return Status::ok();
 }
 
 #if defined(TST_HAVE_SSSE3_PATH)
@@ -92,29 +96,22 @@ TST_SSSE3 bool encodeStripSsse3(const uint8_t* lines, std::size_t stride, int32_
 
 }  // namespace
 
-bool encodeStrip(DecodePath path, const uint8_t* lines, std::size_t stride, int32_t width,
-                 int32_t tileSize, AlphaCutoff cutoff, uint8_t* strip, bool* opaqueTiles) {
+Status encodeStrip(DecodePath path, const uint8_t* lines, std::size_t stride, int32_t width,
+                   int32_t tileSize, AlphaCutoff cutoff, int32_t firstLine, uint8_t* strip,
+                   bool* opaqueTiles) {
 #if defined(TST_HAVE_SSSE3_PATH)
   if (path == DecodePath::kSsse3 && tileSize % 4 == 0 && width % 4 == 0) {
-    return encodeStripSsse3(lines, stride, width, tileSize, cutoff, strip, opaqueTiles);
+    if (encodeStripSsse3(lines, stride, width, tileSize, cutoff, strip, opaqueTiles))
+      return Status::ok();
+    // The pixel-by-pixel pass names the fault. It reads the strip again and
+    // decides on that read alone, bytes and tiles included: pixels changed
+    // since give the strip they are now, never a fault that is not there.
+    for (int32_t tile = 0; tile < width / tileSize; ++tile) opaqueTiles[tile] = false;
   }
 #else
   (void)path;
 #endif
-  return encodeStripScalar(lines, stride, width, tileSize, cutoff, strip, opaqueTiles);
-}
-
-Status findEncodingFault(const uint8_t* lines, std::size_t stride, int32_t width, int32_t rows,
-                         AlphaCutoff cutoff, int32_t firstLine) {
-  for (int32_t y = 0; y < rows; ++y) {
-    const uint8_t* p = lines + static_cast<std::size_t>(y) * stride;
-    for (int32_t x = 0; x < width; ++x, p += 4) {
-      if (cutoff == 0 && p[3] != 0 && p[3] != 255)
-        return Status::partialAlpha(x, firstLine + y, p[3]);
-      if (isOpaque(p[3], cutoff) && isKey(p)) return Status::opaqueKeyColour(x, firstLine + y);
-    }
-  }
-  return Status::ok();
+  return encodeStripScalar(lines, stride, width, tileSize, cutoff, firstLine, strip, opaqueTiles);
 }
 
 }  // namespace tst

@@ -18,17 +18,16 @@ using AlphaCutoff = int32_t;
 
 // Encodes `tileSize` lines of `width` RGBA pixels, `stride` bytes apart,
 // into the strip's raw bytes (3 * width * tileSize), and sets
-// opaqueTiles[k] to whether tile k of the strip holds an opaque pixel.
-// False, with the strip's bytes unspecified, when a pixel cannot be encoded:
-// partial alpha (with no cutoff) or an opaque pixel in the key colour;
-// findEncodingFault then names it.
-bool encodeStrip(DecodePath path, const uint8_t* lines, std::size_t stride, int32_t width,
-                 int32_t tileSize, AlphaCutoff cutoff, uint8_t* strip, bool* opaqueTiles);
-
-// The first pixel, line by line, of `rows` lines that cannot be encoded, as
-// the status that names it; `firstLine` is the picture line of the first.
-Status findEncodingFault(const uint8_t* lines, std::size_t stride, int32_t width, int32_t rows,
-                         AlphaCutoff cutoff, int32_t firstLine);
+// opaqueTiles[k] to whether tile k of the strip holds an opaque pixel: kOk;
+// or, with the strip's bytes unspecified, the status that names the first
+// pixel, line by line, that cannot be encoded (partial alpha with no cutoff,
+// or an opaque pixel in the key colour). `firstLine` is the picture line of
+// the first of the lines, for that name. The bytes, the tiles and the fault
+// come from one read of each pixel, so a picture that another thread changes
+// meanwhile still gets a strip, or a refusal, true to the pixels read.
+Status encodeStrip(DecodePath path, const uint8_t* lines, std::size_t stride, int32_t width,
+                   int32_t tileSize, AlphaCutoff cutoff, int32_t firstLine, uint8_t* strip,
+                   bool* opaqueTiles);
 
 // Whether a pixel with this alpha is opaque (an alpha the cutoff does not
 // allow counts as not opaque; the encoder refuses it).

@@ -7,18 +7,46 @@
 namespace tst {
 namespace {
 
-// Whether any pixel of tile place `tile` of strip `strip` is opaque.
-bool placeHoldsOpaque(const PictureView& p, const PictureGeometry& g, int32_t strip, int32_t tile,
-                      AlphaCutoff cutoff) {
-  for (int32_t y = 0; y < g.tileSize; ++y) {
-    const uint8_t* line = p.pixels + static_cast<std::size_t>(strip * g.tileSize + y) * p.stride;
-    for (int32_t x = tile * g.tileSize; x < (tile + 1) * g.tileSize; ++x) {
-      // Alpha the encoder would refuse counts too: the place is not empty.
-      const uint8_t alpha = line[4 * static_cast<std::size_t>(x) + 3];
-      if (cutoff == 0 ? alpha != 0 : alpha >= cutoff) return true;
+// Encodes `picture`, laid out as `g` (its size checked), in one pass that
+// reads each pixel once: kOk with the file's bytes and length, and `count`
+// settled. A `count` of 0 is chosen from the pixels as this pass reads them,
+// within `fits`: the fewest tiles the size allows, or more, to count the
+// last place that holds an opaque pixel (kCountNeeded past the most). Tile
+// places past the count that hold opaque pixels are written after the
+// counted tiles. So the header and the tiles come from the same read, even
+// where another thread changes the picture meanwhile.
+Status encodeLaidOut(const PictureView& picture, const PictureGeometry& g, int32_t tileType,
+                     CountRange fits, AlphaCutoff cutoff, int32_t& count,
+                     std::unique_ptr<uint8_t[]>& file, std::size_t& size) {
+  const int64_t tileBytes = g.tileBytes();
+  const int32_t places = g.places();
+  std::unique_ptr<uint8_t[]> bytes(
+      new (std::nothrow) uint8_t[static_cast<std::size_t>(kHeaderSize + places * tileBytes)]);
+  if (bytes == nullptr) return Status::outOfMemory(g.width, g.height);
+  const DecodePath path = fastestDecodePath();
+  int64_t shown = 0;                         // places up to the last that holds an opaque pixel
+  bool opaqueTiles[kMaxWidth / kSmallTile];  // the most tiles a strip holds
+  for (int32_t strip = 0; strip < g.strips(); ++strip) {
+    const uint8_t* lines =
+        picture.pixels + static_cast<std::size_t>(strip) * g.tileSize * picture.stride;
+    for (bool& o : opaqueTiles) o = false;
+    const Status status =
+        encodeStrip(path, lines, picture.stride, g.width, g.tileSize, cutoff, strip * g.tileSize,
+                    bytes.get() + g.stripOffset(strip), opaqueTiles);
+    if (!status.isOk()) return status;
+    for (int32_t tile = 0; tile < g.tilesPerStrip(); ++tile) {
+      if (opaqueTiles[tile]) shown = int64_t{strip} * g.tilesPerStrip() + tile + 1;
     }
   }
-  return false;
+  if (count == 0) {
+    if (shown > fits.most) return Status::countNeeded(shown - 1, fits.most);
+    count = shown > fits.fewest ? static_cast<int32_t>(shown) : fits.fewest;
+  }
+  writeHeader({kTilesetVersion, static_cast<int16_t>(count), static_cast<int16_t>(tileType)},
+              bytes.get());
+  file = std::move(bytes);
+  size = static_cast<std::size_t>(kHeaderSize + (shown > count ? shown : count) * tileBytes);
+  return Status::ok();
 }
 
 }  // namespace
@@ -45,25 +73,6 @@ int32_t chooseTileType(int32_t width, int32_t height) {
   return 0;
 }
 
-Status chooseTileCount(const PictureView& picture, int32_t tileType, AlphaCutoff cutoff,
-                       int32_t& count) {
-  const int32_t tileSize = tileSizeForType(tileType);
-  if (tileSize == 0) return Status::noSuchTileType(tileType);
-  const CountRange fits = countsThatFit(tileSize, picture.width, picture.height);
-  if (fits.empty()) return Status::sizeFitsNoCount(picture.width, picture.height, tileSize);
-  const PictureGeometry g = layOut(tileSize, fits.fewest);
-  int32_t last = -1;  // the last place that holds an opaque pixel
-  for (int32_t strip = g.strips() - 1; strip >= 0 && last < 0; --strip) {
-    for (int32_t tile = g.tilesPerStrip() - 1; tile >= 0 && last < 0; --tile) {
-      if (placeHoldsOpaque(picture, g, strip, tile, cutoff))
-        last = strip * g.tilesPerStrip() + tile;
-    }
-  }
-  if (last + 1 > fits.most) return Status::countNeeded(last, fits.most);
-  count = last + 1 > fits.fewest ? last + 1 : fits.fewest;
-  return Status::ok();
-}
-
 Status readSaveRequest(const SaveRequest& request, EncodeSettings& settings) {
   settings = EncodeSettings();
   settings.alphaCutoff = request.alphaCutoff;
@@ -86,20 +95,6 @@ Status readSaveRequest(const SaveRequest& request, EncodeSettings& settings) {
   return status;
 }
 
-Status settleSettings(const PictureView& picture, const SaveRequest& request,
-                      EncodeSettings& settings) {
-  Status status = readSaveRequest(request, settings);
-  if (!status.isOk()) return status;
-  if (settings.tileType == 0 && request.chooseType) {
-    settings.tileType = chooseTileType(picture.width, picture.height);
-    if (settings.tileType == 0)
-      return Status::sizeFitsNoCount(picture.width, picture.height, kLargeTile);
-  }
-  if (settings.tileType == 0) return Status::typeNeeded();
-  if (settings.tileCount != 0) return Status::ok();
-  return chooseTileCount(picture, settings.tileType, settings.alphaCutoff, settings.tileCount);
-}
-
 Status encodeTileset(const PictureView& picture, const EncodeSettings& settings,
                      TilesetBytes& file) {
   file = TilesetBytes();
@@ -111,42 +106,36 @@ Status encodeTileset(const PictureView& picture, const EncodeSettings& settings,
   if (picture.width != g.width || picture.height != g.height) {
     return Status::sizeFitsNotCount(picture.width, picture.height, tileSize, settings.tileCount);
   }
-  const int64_t tileBytes = int64_t{tileSize} * tileSize * kBytesPerFilePixel;
-  const int32_t places = g.strips() * g.tilesPerStrip();
-  std::unique_ptr<uint8_t[]> bytes(
-      new (std::nothrow) uint8_t[static_cast<std::size_t>(kHeaderSize + places * tileBytes)]);
-  if (bytes == nullptr) return Status::outOfMemory(g.width, g.height);
-  writeHeader({kTilesetVersion, static_cast<int16_t>(settings.tileCount),
-               static_cast<int16_t>(settings.tileType)},
-              bytes.get());
-  const DecodePath path = fastestDecodePath();
-  int64_t keep = settings.tileCount;         // tiles written: the counted ones, and any past them
-  bool opaqueTiles[kMaxWidth / kSmallTile];  // the most tiles a strip holds
-  for (int32_t strip = 0; strip < g.strips(); ++strip) {
-    const uint8_t* lines =
-        picture.pixels + static_cast<std::size_t>(strip) * tileSize * picture.stride;
-    for (bool& o : opaqueTiles) o = false;
-    if (!encodeStrip(path, lines, picture.stride, g.width, tileSize, settings.alphaCutoff,
-                     bytes.get() + g.stripOffset(strip), opaqueTiles)) {
-      return findEncodingFault(lines, picture.stride, g.width, tileSize, settings.alphaCutoff,
-                               strip * tileSize);
-    }
-    for (int32_t tile = 0; tile < g.tilesPerStrip(); ++tile) {
-      const int64_t place = int64_t{strip} * g.tilesPerStrip() + tile;
-      if (opaqueTiles[tile] && place + 1 > keep) keep = place + 1;
-    }
-  }
-  file.bytes_ = std::move(bytes);
-  file.size_ = static_cast<std::size_t>(kHeaderSize + keep * tileBytes);
-  return Status::ok();
+  int32_t count = settings.tileCount;
+  return encodeLaidOut(picture, g, settings.tileType, {count, count}, settings.alphaCutoff, count,
+                       file.bytes_, file.size_);
 }
 
 Status saveTileset(const PictureView& picture, const SaveRequest& request, TilesetBytes& file,
                    EncodeSettings* settled) {
   file = TilesetBytes();
   EncodeSettings settings;
-  Status status = settleSettings(picture, request, settings);
-  if (status.isOk()) status = encodeTileset(picture, settings, file);
+  Status status = readSaveRequest(request, settings);
+  if (status.isOk() && settings.tileType == 0) {
+    settings.tileType = request.chooseType ? chooseTileType(picture.width, picture.height) : 0;
+    if (settings.tileType == 0) {
+      status = request.chooseType
+                   ? Status::sizeFitsNoCount(picture.width, picture.height, kLargeTile)
+                   : Status::typeNeeded();
+    }
+  }
+  if (status.isOk() && settings.tileCount != 0) {
+    status = encodeTileset(picture, settings, file);
+  } else if (status.isOk()) {
+    // The count the picture shows, chosen in the pass that encodes it.
+    const int32_t tileSize = tileSizeForType(settings.tileType);
+    const CountRange fits = countsThatFit(tileSize, picture.width, picture.height);
+    status = fits.empty()
+                 ? Status::sizeFitsNoCount(picture.width, picture.height, tileSize)
+                 : encodeLaidOut(picture, layOut(tileSize, fits.fewest), settings.tileType, fits,
+                                 settings.alphaCutoff, settings.tileCount, file.bytes_, file.size_);
+  }
+  if (!status.isOk()) file = TilesetBytes();
   if (settled != nullptr) *settled = settings;
   return status;
 }

@@ -33,6 +33,8 @@ struct EncodeSettings {
   AlphaCutoff alphaCutoff = 0;
 };
 
+struct SaveRequest;
+
 // A tileset file's bytes.
 class TilesetBytes {
  public:
@@ -47,6 +49,7 @@ class TilesetBytes {
 
  private:
   friend Status encodeTileset(const PictureView&, const EncodeSettings&, TilesetBytes&);
+  friend Status saveTileset(const PictureView&, const SaveRequest&, TilesetBytes&, EncodeSettings*);
   std::unique_ptr<uint8_t[]> bytes_;
   std::size_t size_ = 0;
 };
@@ -64,14 +67,6 @@ struct CountRange {
 };
 CountRange countsThatFit(int32_t tileSize, int32_t width, int32_t height);
 
-// The tile count a picture that never was a tileset takes for tiles of
-// `tileType`: the fewest its size allows, or more, to count the last place
-// that holds an opaque pixel. kCountNeeded when opaque pixels lie past the
-// most tiles the size can count (they may be tiles past the count, as the
-// reader shows them; only the caller can say).
-Status chooseTileCount(const PictureView& picture, int32_t tileType, AlphaCutoff cutoff,
-                       int32_t& count);
-
 // The tile type a picture that never was a tileset takes from its size: 1
 // (32-pixel tiles) where its size allows that, else 2 (16-pixel tiles), else
 // 0.
@@ -85,7 +80,10 @@ int32_t chooseTileType(int32_t width, int32_t height);
 //     chooseType allows) the one the picture's size fits (chooseTileType);
 //   - the count is the one asked for, else the one recorded, where the record
 //     says no type or the type used (a count given without a type applies to
-//     the type given), else the one the picture shows (chooseTileCount);
+//     the type given), else the one the picture shows: the fewest its size
+//     allows, or more, to count the last tile place that holds an opaque
+//     pixel (kCountNeeded where that lies past the most the size counts:
+//     only the caller can say whether such places are tiles);
 //   - every value the rule uses is read strictly (readTileType,
 //     readTileCount), and one that is malformed or out of range is refused
 //     with a reason naming where it came from. A record the request
@@ -101,17 +99,15 @@ struct SaveRequest {
 // The request read by that rule, before any picture is looked at: kOk with
 // the type and count it settles (0 for each the picture must choose), or the
 // refusal of a value it uses. A front end may call it to refuse a request
-// before it does any other work; settleSettings calls it too.
+// before it does any other work; saveTileset calls it too.
 Status readSaveRequest(const SaveRequest& request, EncodeSettings& settings);
 
-// The settings to encode with: the request read, then what it leaves open
-// chosen from the picture.
-Status settleSettings(const PictureView& picture, const SaveRequest& request,
-                      EncodeSettings& settings);
-
 // What a front end that saves calls: the settings settled for `request`,
-// then the picture encoded with them. `settled`, when given, says which type
-// and count were used.
+// then the picture encoded with them. A count the picture must choose is
+// chosen in the pass that encodes it, which reads each pixel once: the file
+// is always the encoding of the pixels as that pass read them, even where
+// another thread changes the picture meanwhile. `settled`, when given, says
+// which type and count were used.
 Status saveTileset(const PictureView& picture, const SaveRequest& request, TilesetBytes& file,
                    EncodeSettings* settled = nullptr);
 
