@@ -90,6 +90,9 @@ ${about_format}
 This package holds the glycin loader, with which GNOME's image viewer and
 the other programs that load pictures through glycin open tilesets.")
 set(CPACK_DEBIAN_GIMP_PACKAGE_NAME brackenfold-tileset-gimp)
+# Its desktop entry runs GIMP through the tools' open-tileset, for the MIME
+# type the tools install.
+set(CPACK_COMPONENT_GIMP_DEPENDS tools)
 set(CPACK_DEBIAN_GIMP_PACKAGE_ENHANCES "gimp")
 set(CPACK_DEBIAN_GIMP_DESCRIPTION "Brackenfold tileset file plug-in for GIMP
 ${about_format}
@@ -105,6 +108,13 @@ ${about_format}
 This package holds the image-format plug-in with which Qt ${version} programs,
 KDE's among them, open tilesets through QImageReader.")
 endforeach()
+# The package of the Qt that KDE's programs use carries their desktop
+# entries, which run them through the tools' open-tileset, for the MIME type
+# the tools install (cmake/desktop_entries.cmake).
+if(DEFINED BRACKENFOLD_KDE_QT)
+  unset(CPACK_DEBIAN_QT${BRACKENFOLD_KDE_QT}_PACKAGE_RECOMMENDS)
+  set(CPACK_COMPONENT_QT${BRACKENFOLD_KDE_QT}_DEPENDS tools)
+endif()
 
 # Every package carries the licence as its copyright file, and a changelog.
 configure_file(${PROJECT_SOURCE_DIR}/packaging/changelog.in ${PROJECT_BINARY_DIR}/changelog.Debian

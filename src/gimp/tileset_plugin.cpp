@@ -111,44 +111,108 @@ void recorded(GimpImage* image, tst::SaveRequest& request) {
   gimp_parasite_free(parasite);
 }
 
+// The picture an export writes: the export image GIMP makes of the image
+// (one RGBA layer), read as RGBA pixels. It deletes the export image when
+// GIMP made one for this export.
+class ExportPicture {
+ public:
+  ExportPicture(GimpExportOptions* options, GimpImage* image)
+      : image_(image), made_(gimp_export_options_get_image(options, &image_)) {
+    GimpLayer** layers = gimp_image_get_layers(image_);
+    GimpDrawable* drawable = GIMP_DRAWABLE(layers[0]);
+    g_free(layers);
+    width_ = gimp_drawable_get_width(drawable);
+    height_ = gimp_drawable_get_height(drawable);
+    pixels_ = rgbaPixels(width_, height_);
+    if (pixels_ == nullptr) return;
+    GeglBuffer* buffer = gimp_drawable_get_buffer(drawable);
+    const GeglRectangle whole{0, 0, width_, height_};
+    gegl_buffer_get(buffer, &whole, 1.0, babl_format(kPixels), pixels_.get(), GEGL_AUTO_ROWSTRIDE,
+                    GEGL_ABYSS_NONE);
+    g_object_unref(buffer);
+  }
+  ~ExportPicture() {
+    if (made_ == GIMP_EXPORT_EXPORT) gimp_image_delete(image_);
+  }
+  ExportPicture(const ExportPicture&) = delete;
+  ExportPicture& operator=(const ExportPicture&) = delete;
+
+  // Null when the picture is too large for memory.
+  const uint8_t* pixels() const { return pixels_.get(); }
+  tst::PictureView view() const {
+    return {pixels_.get(), width_, height_, 4 * static_cast<std::size_t>(width_)};
+  }
+  tst::Status tooLarge() const { return tst::Status::outOfMemory(width_, height_); }
+
+ private:
+  GimpImage* image_;
+  GimpExportReturn made_;
+  int width_ = 0, height_ = 0;
+  std::unique_ptr<uint8_t[]> pixels_;
+};
+
+// What the export dialog offers: the tile type and count the image recorded
+// when it was loaded, else those png2tst would choose for this picture; and
+// when the user picks another type, the count png2tst would choose for that
+// type. Where no choice can be made, "0", which leaves the choice (or the
+// reason there is none) to the export.
+struct SettingsOffer {
+  tst::PictureView view;
+  tst::SaveRequest recorded;  // what the image recorded, nothing asked
+  GimpProcedureConfig* config;
+};
+
+void offerCount(GObject*, GParamSpec*, gpointer data) {
+  const auto* offer = static_cast<const SettingsOffer*>(data);
+  tst::SaveRequest request = offer->recorded;
+  g_object_get(offer->config, tst::kTileTypeKey, &request.tileType, nullptr);
+  tst::EncodeSettings settled;
+  if (request.tileType == 0 || !tst::settleSettings(offer->view, request, settled).isOk())
+    settled.tileCount = 0;
+  g_object_set(offer->config, tst::kTileCountKey, settled.tileCount, nullptr);
+}
+
+void offerSettings(const SettingsOffer& offer) {
+  tst::EncodeSettings settled;
+  if (!tst::settleSettings(offer.view, offer.recorded, settled).isOk())
+    settled = tst::EncodeSettings{};
+  g_object_set(offer.config, tst::kTileTypeKey, settled.tileType, tst::kTileCountKey,
+               settled.tileCount, nullptr);
+}
+
+// GIMP's export dialog for tilesets ("Export Image as Brackenfold
+// Tileset"), offering `offer`: whether the user confirmed it.
+bool confirmSettings(GimpProcedure* procedure, const SettingsOffer& offer, GimpImage* image) {
+  offerSettings(offer);
+  gimp_ui_init(kExport);
+  GtkWidget* dialog =
+      gimp_export_procedure_dialog_new(GIMP_EXPORT_PROCEDURE(procedure), offer.config, image);
+  gimp_procedure_dialog_fill(GIMP_PROCEDURE_DIALOG(dialog), nullptr);
+  const gulong handler =
+      g_signal_connect(offer.config, (std::string("notify::") + tst::kTileTypeKey).c_str(),
+                       G_CALLBACK(offerCount), const_cast<SettingsOffer*>(&offer));
+  const bool go = gimp_procedure_dialog_run(GIMP_PROCEDURE_DIALOG(dialog));
+  g_signal_handler_disconnect(offer.config, handler);
+  gtk_widget_destroy(dialog);
+  return go;
+}
+
 GimpValueArray* exportTileset(GimpProcedure* procedure, GimpRunMode runMode, GimpImage* image,
                               GFile* file, GimpExportOptions* options, GimpMetadata*,
                               GimpProcedureConfig* config, gpointer) {
-  if (runMode == GIMP_RUN_INTERACTIVE) {
-    gimp_ui_init(kExport);
-    GtkWidget* dialog =
-        gimp_export_procedure_dialog_new(GIMP_EXPORT_PROCEDURE(procedure), config, image);
-    gimp_procedure_dialog_fill(GIMP_PROCEDURE_DIALOG(dialog), nullptr);
-    const gboolean go = gimp_procedure_dialog_run(GIMP_PROCEDURE_DIALOG(dialog));
-    gtk_widget_destroy(dialog);
-    if (!go) return gimp_procedure_new_return_values(procedure, GIMP_PDB_CANCEL, nullptr);
-  }
   tst::SaveRequest request;
+  recorded(image, request);
+  const ExportPicture picture(options, image);
+  if (picture.pixels() == nullptr) return failure(procedure, tst::describe(picture.tooLarge()));
+  if (runMode == GIMP_RUN_INTERACTIVE &&
+      !confirmSettings(procedure, SettingsOffer{picture.view(), request, config}, image))
+    return gimp_procedure_new_return_values(procedure, GIMP_PDB_CANCEL, nullptr);
   g_object_get(config, tst::kTileTypeKey, &request.tileType, tst::kTileCountKey, &request.tileCount,
                nullptr);
-  recorded(image, request);
 
-  // One RGBA layer, as the export options make it.
-  const GimpExportReturn made = gimp_export_options_get_image(options, &image);
-  GimpLayer** layers = gimp_image_get_layers(image);
-  GimpDrawable* drawable = GIMP_DRAWABLE(layers[0]);
-  g_free(layers);
-  const int width = gimp_drawable_get_width(drawable), height = gimp_drawable_get_height(drawable);
-  const std::unique_ptr<uint8_t[]> pixels = rgbaPixels(width, height);
-  if (pixels == nullptr) {
-    if (made == GIMP_EXPORT_EXPORT) gimp_image_delete(image);
-    return failure(procedure, tst::describe(tst::Status::outOfMemory(width, height)));
-  }
-  GeglBuffer* buffer = gimp_drawable_get_buffer(drawable);
-  const GeglRectangle whole{0, 0, width, height};
-  gegl_buffer_get(buffer, &whole, 1.0, babl_format(kPixels), pixels.get(), GEGL_AUTO_ROWSTRIDE,
-                  GEGL_ABYSS_NONE);
-  g_object_unref(buffer);
-  if (made == GIMP_EXPORT_EXPORT) gimp_image_delete(image);
-
-  const tst::PictureView view{pixels.get(), width, height, 4 * static_cast<std::size_t>(width)};
   tst::TilesetBytes tileset;
-  const tst::Status status = tst::saveTileset(view, request, tileset);
+  // A refusal writes nothing: GIMP shows the reason, and no file is made.
+  const tst::Status status = tst::saveTileset(picture.view(), request, tileset);
   if (!status.isOk()) return failure(procedure, tst::describe(status));
   GError* error = nullptr;
   // Written whole to a temporary file beside it, then renamed over it.
@@ -190,7 +254,7 @@ GimpProcedure* createProcedure(GimpPlugIn* plugIn, const gchar* name) {
                                     "1 to 6; 0 for the type the image was loaded with, or one its "
                                     "size fits",
                                     0, tst::kLastTileType, 0, G_PARAM_READWRITE);
-    gimp_procedure_add_int_argument(procedure, tst::kTileCountKey, "Tile _count",
+    gimp_procedure_add_int_argument(procedure, tst::kTileCountKey, "Tile c_ount",
                                     "1 to 32767; 0 for the count the image was loaded with, or the "
                                     "last tile place that shows anything",
                                     0, tst::kMaxTileCount, 0, G_PARAM_READWRITE);
@@ -198,6 +262,9 @@ GimpProcedure* createProcedure(GimpPlugIn* plugIn, const gchar* name) {
     return nullptr;
   }
   gimp_procedure_set_menu_label(procedure, tst::kFormatLabel);
+  // The name GIMP's export dialog is titled with; without it GIMP makes no
+  // dialog at all.
+  gimp_file_procedure_set_format_name(GIMP_FILE_PROCEDURE(procedure), tst::kFormatLabel);
   gimp_procedure_set_attribution(procedure, "The Brackenfold Tileset plug-in authors",
                                  "The Brackenfold Tileset plug-in authors", "2026");
   gimp_file_procedure_set_mime_types(GIMP_FILE_PROCEDURE(procedure), tst::kMimeType);
