@@ -6,6 +6,9 @@
 #include <libgimp/gimp.h>
 #include <libgimp/gimpui.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <memory>
 #include <new>
 #include <string>
@@ -15,6 +18,16 @@
 #include "tileset_decoder.h"
 #include "tileset_encoder.h"
 
+// The plug-in's class, as GIMP's plug-in machinery wants it; `ran` says
+// whether one of its procedures has run in this process.
+struct TilesetPlugIn {
+  GimpPlugIn parent;
+  bool ran;
+};
+struct TilesetPlugInClass {
+  GimpPlugInClass parent;
+};
+
 namespace {
 
 constexpr char kLoad[] = "file-brackenfold-tileset-load";
@@ -22,6 +35,21 @@ constexpr char kExport[] = "file-brackenfold-tileset-export";
 // What the image keeps of the tileset it came from.
 constexpr char kParasite[] = "brackenfold-tileset";
 constexpr char kPixels[] = "R'G'B'A u8";
+
+// GIMP ends a plug-in whose procedure has returned by sending it "quit",
+// then closes its pipe 10 ms later and kills it. libgimp answers with a
+// "quit" of its own after this function; an answer later than the close
+// (a busy machine, half the runs) is written to a closed pipe and prints
+// "gimp_flush(): error: Broken pipe". After a run there is nothing left to
+// say or to keep, so the plug-in ends at once. (When GIMP only asked it for
+// its procedures, it has not run, and answers as usual.)
+void quit(GimpPlugIn* plugIn) {
+  if (reinterpret_cast<TilesetPlugIn*>(plugIn)->ran) _exit(EXIT_SUCCESS);
+}
+
+void noteRun(GimpProcedure* procedure) {
+  reinterpret_cast<TilesetPlugIn*>(gimp_procedure_get_plug_in(procedure))->ran = true;
+}
 
 // The one place a status becomes GIMP's answer.
 GimpValueArray* failure(GimpProcedure* procedure, const std::string& message) {
@@ -54,6 +82,7 @@ std::string magics() {
 
 GimpValueArray* load(GimpProcedure* procedure, GimpRunMode, GFile* file, GimpMetadata*,
                      GimpMetadataLoadFlags*, GimpProcedureConfig*, gpointer) {
+  noteRun(procedure);
   gchar* path = g_file_get_path(file);
   std::string why;
   const files::FileStream stream = files::openForReading(path, &why);
@@ -200,6 +229,7 @@ bool confirmSettings(GimpProcedure* procedure, const SettingsOffer& offer, GimpI
 GimpValueArray* exportTileset(GimpProcedure* procedure, GimpRunMode runMode, GimpImage* image,
                               GFile* file, GimpExportOptions* options, GimpMetadata*,
                               GimpProcedureConfig* config, gpointer) {
+  noteRun(procedure);
   tst::SaveRequest request;
   recorded(image, request);
   const ExportPicture picture(options, image);
@@ -278,13 +308,6 @@ gboolean noTranslations(GimpPlugIn*, const gchar*, gchar**, gchar**) {
 
 }  // namespace
 
-// The plug-in's class, as GIMP's plug-in machinery wants it.
-struct TilesetPlugIn {
-  GimpPlugIn parent;
-};
-struct TilesetPlugInClass {
-  GimpPlugInClass parent;
-};
 G_DEFINE_TYPE(TilesetPlugIn, tileset_plug_in, GIMP_TYPE_PLUG_IN)
 
 static void tileset_plug_in_class_init(TilesetPlugInClass* klass) {
@@ -292,8 +315,11 @@ static void tileset_plug_in_class_init(TilesetPlugInClass* klass) {
   plugIn->query_procedures = queryProcedures;
   plugIn->create_procedure = createProcedure;
   plugIn->set_i18n = noTranslations;
+  plugIn->quit = quit;
 }
 
-static void tileset_plug_in_init(TilesetPlugIn*) {}
+static void tileset_plug_in_init(TilesetPlugIn* plugIn) {
+  plugIn->ran = false;
+}
 
 GIMP_MAIN(tileset_plug_in_get_type())
