@@ -38,13 +38,16 @@ release=$(. /etc/os-release && echo "$VERSION_ID")
 tst2png --quiet -o "$work/picture.png" "$tileset"
 
 # Runs a command on an X display and a session bus of its own, then ends
-# both and whatever still runs there.
+# both and whatever still runs there. (The bus and the services it starts,
+# such as the accessibility bus, keep their chatter to themselves.)
 on_own_display() {  # COMMAND...
   (
     start_display "$work/display-$BASHPID"
+    bus=$(dbus-daemon --session --fork --print-address=1 --print-pid=1 2>/dev/null)
     status=0
-    dbus-run-session -- "$@" || status=$?
-    stop_display
+    DBUS_SESSION_BUS_ADDRESS=$(head -n 1 <<<"$bus") "$@" || status=$?
+    kill "$(tail -n 1 <<<"$bus")" 2>/dev/null || true
+    stop_display 2>/dev/null
     exit "$status"
   )
 }
@@ -105,13 +108,21 @@ check_offers
 check_opening "$viewer"
 # KDE's own list, where its command-line tools still have one (Debian 12's).
 if command -v ktraderclient5 >/dev/null; then
-  first=$(ktraderclient5 --mimetype "$type" 2>/dev/null | sed -n 's/^Name *: *//p' | head -n 1)
-  [ "$first" = Gwenview ] || fail "ktraderclient5 lists $first first, not Gwenview"
-  echo "ktraderclient5: Gwenview first"
+  listed=$(ktraderclient5 --mimetype "$type" 2>/dev/null | sed -n "s/^Name *: *'\\(.*\\)'$/\\1/p")
+  [ "$(head -n 1 <<<"$listed")" = Gwenview ] ||
+    fail "ktraderclient5 does not list Gwenview first: $(tr '\n' ' ' <<<"$listed")"
+  echo "ktraderclient5 (KDE's \"Open With\", in order): $(tr '\n' ' ' <<<"$listed")"
 fi
 
 # --- the smoke test: each program on its own display, three at a time ---
 echo "== the smoke test"
+if [ "$release" = 12 ]; then
+  # Debian 12's Ristretto (0.12) takes libmagic's word for a file's type:
+  # the local magic entry docs/gtk-gnome.md gives, as a user adds it.
+  sed -n '/^## Ristretto/,/^## /p' docs/gtk-gnome.md | sed -n '/^```text/,/^```/p' | sed '1d;$d' \
+    >>/etc/magic
+  grep -q "Brackenfold tileset" /etc/magic || fail "docs/gtk-gnome.md gives no magic entry"
+fi
 # PROGRAM [KEYS that change the picture and back, so that saving encodes it]
 case $release in
   12) checks=("eog ctrl+r ctrl+shift+r" "gwenview ctrl+r ctrl+r ctrl+r ctrl+r" kolourpaint

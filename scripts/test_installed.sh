@@ -37,13 +37,13 @@ echo "installed: ${names[*]}"
 desktop=(eog gwenview ristretto feh kolourpaint kde-cli-tools xdg-utils libfile-mimeinfo-perl
   desktop-file-utils tumbler
   xdotool xvfb xauth gir1.2-gtk-3.0)
-release=$(. /etc/os-release && echo "$VERSION_ID")
-case $release in
+debian=$(. /etc/os-release && echo "$VERSION_ID")
+case $debian in
   12) desktop+=(gthumb dbus) ;;
   *) desktop+=(loupe dbus-daemon dbus-bin) ;;
 esac
 started=$SECONDS
-shots=$PWD/build/test/desktop/debian$release
+shots=$PWD/build/test/desktop/debian$debian
 rm -rf "$shots" && mkdir -p "$shots"
 env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends \
   -o Dpkg::Progress-Fancy=0 "${desktop[@]}" >"$shots/install.log" 2>&1 ||
@@ -93,7 +93,7 @@ if [[ " ${names[*]} " == *" brackenfold-tileset-glycin "* ]]; then
   "${clean[@]}" XDG_RUNTIME_DIR="$work" /usr/bin/python3 scripts/glycin_check.py "$work/fixtures"
 fi
 if [[ " ${names[*]} " == *" brackenfold-tileset-gimp "* ]]; then
-  "${clean[@]}" bash scripts/gimp_check.sh "$work/fixtures"
+  "${clean[@]}" bash scripts/gimp_check.sh "$work/fixtures" "$shots/gimp-console.log"
 fi
 
 "${clean[@]}" bash scripts/desktop_check.sh samples/demo.tst "$work" "$shots"
