@@ -33,7 +33,7 @@ fail() { echo "desktop: $*" >&2; exit 1; }
 # them, and Qt runs, in a UTF-8 locale.
 export LANG=C.UTF-8
 export XDG_RUNTIME_DIR=$work/runtime
-mkdir -p -m 0700 "$XDG_RUNTIME_DIR"
+mkdir -m 0700 "$XDG_RUNTIME_DIR"
 release=$(. /etc/os-release && echo "$VERSION_ID")
 tst2png --quiet -o "$work/picture.png" "$tileset"
 

@@ -75,8 +75,9 @@ export_as() {  # INDEX STEM EXPORTED [TILE_TYPE]
   fi
   # The pointer to the dialog's corner, where no tooltip hides a field (but
   # not off it: with no window manager, the keyboard follows the pointer).
-  local X Y WIDTH HEIGHT SCREEN
+  local X Y WIDTH HEIGHT SCREEN WINDOW
   eval "$(xdotool getwindowgeometry --shell "$settings")"
+  : "$X" "$Y" "$SCREEN" "$WINDOW"
   xdotool mousemove --window "$settings" $((WIDTH - 4)) $((HEIGHT - 4))
   sleep 1
   window_screenshot "$shots/gimp-$stem-export-dialog.png" "$settings"

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Helpers that drive real programs on a virtual X display as a person does:
 # each program on a display of its own, its windows found by their titles,
 # keys pressed and text typed through the XTEST extension (xdotool), the
@@ -10,10 +11,10 @@ start_display() {  # NUMBER_FILE (a scratch file)
   : >"$1"
   Xvfb -displayfd 9 -screen 0 1280x800x24 -nolisten tcp 9>"$1" >/dev/null 2>&1 &
   x_server=$!
-  local i
-  for i in $(seq 100); do
+  for _ in $(seq 100); do
     if [ -s "$1" ]; then
-      export DISPLAY=":$(head -n 1 "$1")"
+      DISPLAY=":$(head -n 1 "$1")"
+      export DISPLAY
       xdotool getmouselocation >/dev/null 2>&1 && return 0
     fi
     sleep 0.1
@@ -66,15 +67,16 @@ screenshot() {  # OUT.png [--expect PICTURE.png]
 
 # One window as a PNG.
 window_screenshot() {  # OUT.png WINDOW_ID
-  local X Y WIDTH HEIGHT SCREEN
+  local X Y WIDTH HEIGHT SCREEN WINDOW
   eval "$(xdotool getwindowgeometry --shell "$2")"
+  : "$SCREEN" "$WINDOW"
   python3 "$(dirname "${BASH_SOURCE[0]}")/screenshot.py" "$1" --area "$X,$Y,$WIDTH,$HEIGHT"
 }
 
 # Waits until FILE exists and has kept its size for a moment, at most SECONDS.
 wait_file() {  # FILE SECONDS
-  local i size last=-1
-  for i in $(seq $(($2 * 4))); do
+  local size last=-1
+  for _ in $(seq $(($2 * 4))); do
     if [ -f "$1" ]; then
       size=$(stat -c %s "$1")
       [ "$size" = "$last" ] && return 0
