@@ -16,22 +16,25 @@
 # - xdg-mime without a desktop ignores TryExec, so every entry runs its
 #   program through open-tileset, which falls back to the first installed
 #   program of the installed entries when the entry's own is missing.
-# - KDE orders by InitialPreference: the entries of KDE's own programs rank
-#   above the others there.
+# - KDE Frameworks 6 lists a type's entries in no stable order (and ignores
+#   InitialPreference), so on KDE any entry offered may become the default:
+#   every entry but Gwenview's says NotShowIn=KDE, and KDE offers Gwenview.
+#   GIO does not look at NotShowIn when it picks a program.
 set(BRACKENFOLD_DESKTOP_DIR ${CMAKE_INSTALL_DATADIR}/applications)
 set(BRACKENFOLD_OPEN_TILESET
     ${CMAKE_INSTALL_FULL_LIBEXECDIR}/brackenfold-tileset/open-tileset)
 
 # brackenfold_desktop_entry(RANK n PROGRAM command NAME "shown name"
 #                           ICON icon-name CATEGORIES A B... COMPONENT c
-#                           [PREFERENCE n])
+#                           [NOT_ON_KDE])
 # installs brackenfold-tileset-<RANK>-<PROGRAM>.desktop with component c.
 function(brackenfold_desktop_entry)
-  cmake_parse_arguments(entry "" "RANK;PROGRAM;NAME;ICON;COMPONENT;PREFERENCE" "CATEGORIES"
+  cmake_parse_arguments(entry "NOT_ON_KDE" "RANK;PROGRAM;NAME;ICON;COMPONENT" "CATEGORIES"
                         ${ARGN})
   list(JOIN entry_CATEGORIES ";" categories)
-  if(NOT entry_PREFERENCE)
-    set(entry_PREFERENCE 1)
+  set(shown_on "")
+  if(entry_NOT_ON_KDE)
+    set(shown_on "NotShowIn=KDE;\n")
   endif()
   set(file ${PROJECT_BINARY_DIR}/desktop/brackenfold-tileset-${entry_RANK}-${entry_PROGRAM}.desktop)
   configure_file(${PROJECT_SOURCE_DIR}/data/desktop/program.desktop.in ${file} @ONLY)

@@ -24,7 +24,7 @@ packages=(
   # building
   build-essential cmake pkg-config libgtest-dev libpng-dev libgdk-pixbuf-2.0-dev libglib2.0-dev
   shared-mime-info qtbase5-dev qt6-base-dev libimlib2-dev libgimp-3.0-dev libglycin-1-dev
-  libseccomp-dev
+  libseccomp-dev libkf6service-dev
   # the programs the front ends meet there
   gimp glycin-loaders gir1.2-gly-1 python3-gi tiled libgdk-pixbuf2.0-bin feh
   gir1.2-gnomedesktop-3.0 bubblewrap xvfb xauth

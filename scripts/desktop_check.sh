@@ -8,8 +8,8 @@
 #     runs the release's viewer (Loupe on Debian 13, Eye of GNOME on Debian
 #     12); `gio mime` lists every entry whose program is installed, and no
 #     other; `gio open` and `xdg-open` open the tileset in that viewer (a
-#     window titled with the file's name) and exit 0; on Debian 12, KDE's
-#     `ktraderclient5` lists Gwenview first;
+#     window titled with the file's name) and exit 0; KDE offers Gwenview
+#     alone (`ktraderclient5` on Debian 12, `kde_applications` on 13);
 #   - the smoke test (scripts/desktop/viewer_check.sh): each viewer shows the
 #     tileset's picture in a window titled with its name within 20 s, with no
 #     other window; eog, Gwenview and KolourPaint save it as a tileset again
@@ -20,11 +20,13 @@
 #     xdg-mime still names (it comes first and xdg-mime ignores TryExec), so
 #     that entry must open the tileset in the next viewer, Gwenview.
 # Screenshots and the programs' output go to SHOTS; at the end, a table.
-#   desktop_check.sh TILESET WORK SHOTS
+#   desktop_check.sh TILESET WORK SHOTS [KDE_APPLICATIONS]
+# (KDE_APPLICATIONS: the kde_applications program, where ktraderclient5 is
+# missing.)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/desktop/session.sh
-tileset=$(realpath "$1") work=$2 shots=$3
+tileset=$(realpath "$1") work=$2 shots=$3 kde_applications=${4:-}
 mkdir -p "$shots"
 type=image/x-brackenfold-tileset
 applications=/usr/share/applications
@@ -106,14 +108,6 @@ echo "== the associations, with the viewers installed"
 check_default "$viewer"
 check_offers
 check_opening "$viewer"
-# KDE's own list, where its command-line tools still have one (Debian 12's).
-if command -v ktraderclient5 >/dev/null; then
-  listed=$(ktraderclient5 --mimetype "$type" 2>/dev/null | sed -n "s/^Name *: *'\\(.*\\)'$/\\1/p")
-  [ "$(head -n 1 <<<"$listed")" = Gwenview ] ||
-    fail "ktraderclient5 does not list Gwenview first: $(tr '\n' ' ' <<<"$listed")"
-  echo "ktraderclient5 (KDE's \"Open With\", in order): $(tr '\n' ' ' <<<"$listed")"
-fi
-
 # --- the smoke test: each program on its own display, three at a time ---
 echo "== the smoke test"
 if [ "$release" = 12 ]; then
@@ -175,6 +169,29 @@ if [ "$release" = 13 ]; then
 fi
 echo "screenshots: $shots/"
 [ "$status" -eq 0 ] || fail "the smoke test failed"
+
+# --- KDE's list, in KDE's order: ktraderclient5 (Debian 12), or on Debian 13,
+# whose KDE tools have none, kde_applications (tests/kde/), through the same
+# KService. KDE offers Gwenview alone (cmake/desktop_entries.cmake). KService
+# lists applications through a menu, which Plasma installs: a minimal one
+# stands in for it.
+mkdir -p "$work/xdg/menus"
+cat >"$work/xdg/menus/applications.menu" <<'MENU'
+<!DOCTYPE Menu PUBLIC "-//freedesktop//DTD Menu 1.0//EN"
+ "http://www.freedesktop.org/standards/menu-spec/1.0/menu.dtd">
+<Menu><Name>Applications</Name><DefaultAppDirs/><Include><All/></Include></Menu>
+MENU
+kde_list() {
+  if command -v ktraderclient5 >/dev/null; then
+    ktraderclient5 --mimetype "$type" 2>/dev/null | sed -n "s/^Name *: *'\\(.*\\)'$/\\1/p"
+  else
+    [ -x "$kde_applications" ] || fail "no KDE list: ktraderclient5 and kde_applications are missing"
+    "$kde_applications" "$type" 2>/dev/null | cut -f 1
+  fi
+}
+listed=$(XDG_CURRENT_DESKTOP=KDE XDG_CONFIG_DIRS=$work/xdg:/etc/xdg kde_list)
+[ "$listed" = Gwenview ] || fail "KDE offers $(tr '\n' ' ' <<<"$listed"), not Gwenview alone"
+echo "KDE offers: $listed"
 
 # --- one viewer removed, or all but Loupe ---
 case $release in

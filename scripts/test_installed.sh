@@ -96,7 +96,8 @@ if [[ " ${names[*]} " == *" brackenfold-tileset-gimp "* ]]; then
   "${clean[@]}" bash scripts/gimp_check.sh "$work/fixtures" "$shots/gimp-console.log"
 fi
 
-"${clean[@]}" bash scripts/desktop_check.sh samples/demo.tst "$work" "$shots"
+"${clean[@]}" bash scripts/desktop_check.sh samples/demo.tst "$work" "$shots" \
+  "$release/bin/kde_applications"
 
 "${clean[@]}" tst2png --quiet -o "$work/installed.png" "$work/tiles.dat"
 "$release/bin/tst2png" --quiet -o "$work/built.png" "$work/tiles.dat"

@@ -59,8 +59,8 @@ function(brackenfold_qt_plugin version)
   install(TARGETS ${target} LIBRARY DESTINATION ${BRACKENFOLD_QT${version}_PLUGINDIR}
           COMPONENT qt${version})
   # KDE's programs that open tilesets through this plug-in, where they use
-  # this Qt (cmake/desktop_entries.cmake): Gwenview, KDE's viewer, first
-  # there; KolourPaint, an editor, after every viewer. KDE's programs use Qt 6
+  # this Qt (cmake/desktop_entries.cmake): Gwenview, the one program KDE
+  # offers; KolourPaint, an editor, after every viewer, and not on KDE. KDE's programs use Qt 6
   # from KDE Frameworks 6 on, which needs Qt 6.5 or later (Debian 13), and
   # Qt 5 before (Debian 12); the Qt 6 folder is read first to say which.
   get_property(qt6_version GLOBAL PROPERTY BRACKENFOLD_QT6_VERSION)
@@ -72,10 +72,9 @@ function(brackenfold_qt_plugin version)
     "The Qt (5 or 6) whose plug-in package offers KDE's programs for tilesets")
   if(version EQUAL BRACKENFOLD_KDE_QT)
     brackenfold_desktop_entry(RANK 30 PROGRAM gwenview NAME "Gwenview" ICON gwenview
-                              CATEGORIES Qt KDE Graphics Viewer PREFERENCE 10
-                              COMPONENT qt${version})
+                              CATEGORIES Qt KDE Graphics Viewer COMPONENT qt${version})
     brackenfold_desktop_entry(RANK 80 PROGRAM kolourpaint NAME "KolourPaint" ICON kolourpaint
                               CATEGORIES Qt KDE Graphics 2DGraphics RasterGraphics
-                              PREFERENCE 1 COMPONENT qt${version})
+                              NOT_ON_KDE COMPONENT qt${version})
   endif()
 endfunction()
