@@ -54,10 +54,6 @@ on_own_display() {  # COMMAND...
   )
 }
 
-# The program a window belongs to.
-window_program() {  # WINDOW_ID
-  cat "/proc/$(xdotool getwindowpid "$1")/comm"
-}
 
 # The viewer this release's GNOME opens tilesets in, and its entry.
 case $release in
