@@ -33,13 +33,13 @@ echo "installed: ${names[*]}"
 # The desktops' programs, in one call and without what they only recommend
 # (what a real desktop has that they need is named: desktop-file-utils for the
 # desktop database, xdg-mime's `mimetype` for a file's type): the viewers, the
-# editors, KDE's command-line tools, and xdotool for the input events.
-desktop=(eog gwenview ristretto feh kolourpaint kde-cli-tools xdg-utils libfile-mimeinfo-perl
-  desktop-file-utils tumbler
-  xdotool xvfb xauth gir1.2-gtk-3.0)
+# editors, KDE's command-line tools on Debian 12 (ktraderclient5), and
+# xdotool for the input events.
+desktop=(eog gwenview ristretto feh kolourpaint xdg-utils libfile-mimeinfo-perl desktop-file-utils
+  tumbler xdotool xvfb xauth gir1.2-gtk-3.0)
 debian=$(. /etc/os-release && echo "$VERSION_ID")
 case $debian in
-  12) desktop+=(gthumb dbus) ;;
+  12) desktop+=(gthumb dbus kde-cli-tools) ;;
   *) desktop+=(loupe dbus-daemon dbus-bin) ;;
 esac
 started=$SECONDS
