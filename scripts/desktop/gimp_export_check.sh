@@ -35,6 +35,7 @@ started=$SECONDS
 # The pictures open one after the other; the last one's title says all are.
 window=$(wait_window '\[gimp-half-transparent\]' 180)
 [ -n "$window" ] || { screenshot "$shots/gimp-not-opened.png" || true; fail "the pictures did not open"; }
+opened=$((SECONDS - started))
 # GIMP greets a new user with its welcome dialog; closed as a person does.
 welcome=$(wait_window '^Welcome to GIMP' 5)
 if [ -n "$welcome" ]; then
@@ -87,12 +88,11 @@ export_as() {  # INDEX STEM EXPORTED [TILE_TYPE]
 }
 
 export_as 1 gimp-tileset "$work/gimp-exported.tst"
-echo "GIMP opened the pictures in $((SECONDS - started)) s" >&2
 wait_file "$work/gimp-exported.tst" 20 ||
   { screenshot "$shots/gimp-not-exported.png"; fail "the tileset: nothing exported"; }
 cmp -s "$work/gimp-exported.tst" "$tileset" || fail "the tileset: not exported byte for byte"
 cp "$shots/gimp-gimp-tileset-export-dialog.png" "$shots/gimp-export-dialog.png"
-echo "GIMP|tileset, the dialog as offered|byte for byte"
+echo "GIMP|tileset, the dialog as offered (the pictures opened in $opened s)|byte for byte"
 
 export_as 2 gimp-strip "$work/gimp-exported-type2.tst" 2
 wait_file "$work/gimp-exported-type2.tst" 20 ||
