@@ -30,9 +30,20 @@ stop_display() {
 }
 
 # The id of a visible window whose title matches the regular expression,
-# once there is one, waiting at most SECONDS; nothing when none came.
+# once there is one, waiting at most SECONDS; nothing when none came. (Each
+# look is a search of its own: xdotool gives up on a search when a window it
+# meets vanishes meanwhile, as windows do while a program starts.)
 wait_window() {  # PATTERN SECONDS
-  timeout "$2" xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -n 1 || true
+  local deadline=$((SECONDS + $2)) id
+  while :; do
+    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1 || true)
+    if [ -n "$id" ]; then
+      echo "$id"
+      return 0
+    fi
+    [ "$SECONDS" -lt "$deadline" ] || return 0
+    sleep 0.3
+  done
 }
 
 # The titles of the visible windows, one a line.
