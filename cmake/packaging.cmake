@@ -78,7 +78,9 @@ set(CPACK_DEBIAN_PIXBUF_DESCRIPTION "Brackenfold tileset loader for gdk-pixbuf
 ${about_format}
 
 This package holds the gdk-pixbuf loader, with which GTK and GNOME programs
-(image viewers such as eog, file managers) open tilesets.")
+(image viewers such as eog, file managers) open tilesets, and the desktop
+entries with which a double-click opens them in Eye of GNOME, Ristretto or
+gThumb, where they are installed.")
 set(CPACK_DEBIAN_IMLIB2_PACKAGE_NAME brackenfold-tileset-imlib2)
 set(CPACK_DEBIAN_IMLIB2_PACKAGE_RECOMMENDS brackenfold-tileset-tools)
 set(CPACK_DEBIAN_IMLIB2_DESCRIPTION "Brackenfold tileset loader for imlib2
@@ -94,14 +96,19 @@ set(CPACK_DEBIAN_GLYCIN_DESCRIPTION "Brackenfold tileset loader for glycin
 ${about_format}
 
 This package holds the glycin loader, with which GNOME's image viewer and
-the other programs that load pictures through glycin open tilesets.")
+the other programs that load pictures through glycin open tilesets, and the
+desktop entry with which a double-click opens them in Loupe.")
 set(CPACK_DEBIAN_GIMP_PACKAGE_NAME brackenfold-tileset-gimp)
+# Its desktop entry runs GIMP through the tools' open-tileset, for the MIME
+# type the tools install.
+set(CPACK_COMPONENT_GIMP_DEPENDS tools)
 set(CPACK_DEBIAN_GIMP_PACKAGE_ENHANCES "gimp")
 set(CPACK_DEBIAN_GIMP_DESCRIPTION "Brackenfold tileset file plug-in for GIMP
 ${about_format}
 
 This package holds the GIMP 3 file plug-in, with which GIMP opens tilesets
-and exports pictures as tilesets.")
+and exports pictures as tilesets, and the desktop entry that offers GIMP
+under \"Open With\".")
 foreach(version 5 6)
   set(CPACK_DEBIAN_QT${version}_PACKAGE_NAME brackenfold-tileset-qt${version})
   set(CPACK_DEBIAN_QT${version}_PACKAGE_RECOMMENDS brackenfold-tileset-tools)
@@ -111,6 +118,13 @@ ${about_format}
 This package holds the image-format plug-in with which Qt ${version} programs,
 KDE's among them, open tilesets through QImageReader.")
 endforeach()
+# The package of the Qt that KDE's programs use carries their desktop
+# entries, which run them through the tools' open-tileset, for the MIME type
+# the tools install (cmake/desktop_entries.cmake).
+if(DEFINED BRACKENFOLD_KDE_QT)
+  unset(CPACK_DEBIAN_QT${BRACKENFOLD_KDE_QT}_PACKAGE_RECOMMENDS)
+  set(CPACK_COMPONENT_QT${BRACKENFOLD_KDE_QT}_DEPENDS tools)
+endif()
 
 # The C library: the runtime package, named for its SONAME, with the symbols
 # and shlibs files that packages built against it take their dependency

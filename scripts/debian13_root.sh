@@ -29,6 +29,7 @@ packages=(
   build-essential cmake pkg-config libgtest-dev libpng-dev nlohmann-json3-dev libgdk-pixbuf-2.0-dev
   libglib2.0-dev shared-mime-info qtbase5-dev qt6-base-dev libimlib2-dev libgimp-3.0-dev libglycin-1-dev
   libseccomp-dev abigail-tools python3-dev python3-build python3-setuptools python3-venv
+  libkf6service-dev
   # the programs the front ends meet there
   gimp glycin-loaders gir1.2-gly-1 python3-gi tiled libgdk-pixbuf2.0-bin feh
   gir1.2-gnomedesktop-3.0 bubblewrap xvfb xauth python3-pil python3-numpy

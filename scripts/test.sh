@@ -23,11 +23,14 @@
 #             Node's test runner, the viewer page in headless Chromium;
 #   package   the Debian packages and the Windows zip built, lintian, then
 #             the packages installed, used (GNOME's thumbnail factory
-#             included) and purged in a throwaway root (root);
+#             included; the desktops' programs under Xvfb, driven by real key
+#             presses: scripts/desktop_check.sh) and purged in a throwaway
+#             root (root);
 #   debian13  in a throwaway Debian 13 root made with mmdebstrap: the project
 #             built and its suite run there, its Debian 13 packages made,
 #             checked with lintian, installed and used through Debian 13's
-#             programs (glycin, GIMP 3, Tiled 1.11, Qt 6.8) (root).
+#             programs (glycin, GIMP 3 with its Export As, Loupe, Tiled 1.11,
+#             Qt 6.8) (root).
 # At the end, passed or not, one summary: each stage with its time, its
 # result and its test count, and the stages that never ran.
 # What the machine has installed is never removed or changed. Set TST_STAGES

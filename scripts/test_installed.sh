@@ -12,7 +12,11 @@
 # packages and checks that nothing of theirs is left.
 #   bash scripts/test_installed.sh RELEASE_BUILD_FOLDER [PACKAGE_FOLDER]
 # Where the packages include the glycin loader and the GIMP plug-in (Debian
-# 13), glycin and GIMP 3 load every fixture through them too.
+# 13), glycin and GIMP 3 load every fixture through them too. Then the
+# desktop as a person meets it (scripts/desktop_check.sh): the desktops'
+# viewers and editors installed, the tileset opened by the default
+# association and shown, and saved, by each program under a virtual X
+# display; the purge must take the associations away again.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 release=${1:?usage: test_installed.sh RELEASE_BUILD_FOLDER [PACKAGE_FOLDER]}
@@ -28,6 +32,25 @@ apt-get update
 env DEBIAN_FRONTEND=noninteractive apt-get install -y -o Dpkg::Progress-Fancy=0 \
   "${debs[@]/#/./}" gir1.2-gnomedesktop-3.0 bubblewrap python3-gi python3-numpy
 echo "installed: ${names[*]}"
+# The desktops' programs, in one call and without what they only recommend
+# (what a real desktop has that they need is named: desktop-file-utils for the
+# desktop database, xdg-mime's `mimetype` for a file's type): the viewers, the
+# editors, KDE's command-line tools on Debian 12 (ktraderclient5), and
+# xdotool for the input events.
+desktop=(eog gwenview ristretto feh kolourpaint xdg-utils libfile-mimeinfo-perl desktop-file-utils
+  tumbler xdotool xvfb xauth gir1.2-gtk-3.0)
+debian=$(. /etc/os-release && echo "$VERSION_ID")
+case $debian in
+  12) desktop+=(gthumb dbus kde-cli-tools) ;;
+  *) desktop+=(loupe dbus-daemon dbus-bin) ;;
+esac
+started=$SECONDS
+shots=$PWD/build/test/desktop/debian$debian
+rm -rf "$shots" && mkdir -p "$shots"
+env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends \
+  -o Dpkg::Progress-Fancy=0 "${desktop[@]}" >"$shots/install.log" 2>&1 ||
+  { tail -n 30 "$shots/install.log"; fail "could not install ${desktop[*]}"; }
+echo "desktop programs installed in $((SECONDS - started)) s: ${desktop[*]}"
 
 work=$(mktemp -d)
 cp samples/demo.tst "$work/tiles.dat"  # found by content, not by name
@@ -73,7 +96,7 @@ if [[ " ${names[*]} " == *" brackenfold-tileset-glycin "* ]]; then
   "${clean[@]}" XDG_RUNTIME_DIR="$work" /usr/bin/python3 scripts/glycin_check.py "$work/fixtures"
 fi
 if [[ " ${names[*]} " == *" brackenfold-tileset-gimp "* ]]; then
-  "${clean[@]}" bash scripts/gimp_check.sh "$work/fixtures"
+  "${clean[@]}" bash scripts/gimp_check.sh "$work/fixtures" "$shots/gimp-console.log"
 fi
 
 # The C library as its users build with it: a C program compiled with
@@ -100,6 +123,9 @@ if [[ " ${names[*]} " == *" python3-brackenfold-tileset "* ]]; then
     "$(dirname "$python_dir")" "$work/python-suite"
 fi
 
+"${clean[@]}" bash scripts/desktop_check.sh samples/demo.tst "$work" "$shots" \
+  "$release/bin/kde_applications"
+
 "${clean[@]}" tst2png --quiet -o "$work/installed.png" "$work/tiles.dat"
 "$release/bin/tst2png" --quiet -o "$work/built.png" "$work/tiles.dat"
 cmp -s "$work/installed.png" "$work/built.png" || fail "the installed tst2png wrote another PNG"
@@ -122,4 +148,8 @@ cache=$(pkg-config --variable=gdk_pixbuf_cache_file gdk-pixbuf-2.0)
 type=$("${clean[@]}" gio info -a standard::content-type "$work/tiles.dat" |
   sed -n 's/^ *standard::content-type: //p')
 [ "$type" != image/x-brackenfold-tileset ] || fail "the MIME type outlived its package"
-echo "removed: ${#owned[@]} files gone, the loader cache and the MIME database updated"
+[ -z "$("${clean[@]}" xdg-mime query default image/x-brackenfold-tileset)" ] ||
+  fail "xdg-mime still names a program for tilesets"
+! grep -q brackenfold-tileset /usr/share/applications/mimeinfo.cache ||
+  fail "the desktop database still lists the entries"
+echo "removed: ${#owned[@]} files gone, the loader cache, the MIME and the desktop databases updated"

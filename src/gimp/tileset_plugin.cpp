@@ -6,7 +6,10 @@
 #include <libgimp/gimp.h>
 #include <libgimp/gimpui.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <new>
 #include <string>
@@ -16,6 +19,16 @@
 #include "tileset_decoder.h"
 #include "tileset_encoder.h"
 
+// The plug-in's class, as GIMP's plug-in machinery wants it; `ran` says
+// whether one of its procedures has run in this process.
+struct TilesetPlugIn {
+  GimpPlugIn parent;
+  bool ran;
+};
+struct TilesetPlugInClass {
+  GimpPlugInClass parent;
+};
+
 namespace {
 
 constexpr char kLoad[] = "file-brackenfold-tileset-load";
@@ -23,6 +36,21 @@ constexpr char kExport[] = "file-brackenfold-tileset-export";
 // What the image keeps of the tileset it came from.
 constexpr char kParasite[] = "brackenfold-tileset";
 constexpr char kPixels[] = "R'G'B'A u8";
+
+// GIMP ends a plug-in whose procedure has returned by sending it "quit",
+// then closes its pipe 10 ms later and kills it. libgimp answers with a
+// "quit" of its own after this function; an answer later than the close
+// (a busy machine, half the runs) is written to a closed pipe and prints
+// "gimp_flush(): error: Broken pipe". After a run there is nothing left to
+// say or to keep, so the plug-in ends at once. (When GIMP only asked it for
+// its procedures, it has not run, and answers as usual.)
+void quit(GimpPlugIn* plugIn) {
+  if (reinterpret_cast<TilesetPlugIn*>(plugIn)->ran) _exit(EXIT_SUCCESS);
+}
+
+void noteRun(GimpProcedure* procedure) {
+  reinterpret_cast<TilesetPlugIn*>(gimp_procedure_get_plug_in(procedure))->ran = true;
+}
 
 // The one place a status becomes GIMP's answer.
 GimpValueArray* failure(GimpProcedure* procedure, const std::string& message) {
@@ -55,6 +83,7 @@ std::string magics() {
 
 GimpValueArray* load(GimpProcedure* procedure, GimpRunMode, GFile* file, GimpMetadata*,
                      GimpMetadataLoadFlags*, GimpProcedureConfig*, gpointer) {
+  noteRun(procedure);
   gchar* path = g_file_get_path(file);
   std::string why;
   const files::FileStream stream = files::openForReading(path, &why);
@@ -135,48 +164,120 @@ void recorded(GimpImage* image, Record& record, tst::SaveRequest& request) {
   request.recordedCount = recordedValue(record, tst::kTileCountKey, record.countOrigin);
 }
 
+// The picture an export writes: the export image GIMP makes of the image
+// (one RGBA layer), read as RGBA pixels. It deletes the export image when
+// GIMP made one for this export.
+class ExportPicture {
+ public:
+  ExportPicture(GimpExportOptions* options, GimpImage* image)
+      : image_(image), made_(gimp_export_options_get_image(options, &image_)) {
+    GimpLayer** layers = gimp_image_get_layers(image_);
+    GimpDrawable* drawable = GIMP_DRAWABLE(layers[0]);
+    g_free(layers);
+    width_ = gimp_drawable_get_width(drawable);
+    height_ = gimp_drawable_get_height(drawable);
+    pixels_ = rgbaPixels(width_, height_);
+    if (pixels_ == nullptr) return;
+    GeglBuffer* buffer = gimp_drawable_get_buffer(drawable);
+    const GeglRectangle whole{0, 0, width_, height_};
+    gegl_buffer_get(buffer, &whole, 1.0, babl_format(kPixels), pixels_.get(), GEGL_AUTO_ROWSTRIDE,
+                    GEGL_ABYSS_NONE);
+    g_object_unref(buffer);
+  }
+  ~ExportPicture() {
+    if (made_ == GIMP_EXPORT_EXPORT) gimp_image_delete(image_);
+  }
+  ExportPicture(const ExportPicture&) = delete;
+  ExportPicture& operator=(const ExportPicture&) = delete;
+
+  // Null when the picture is too large for memory.
+  const uint8_t* pixels() const { return pixels_.get(); }
+  tst::PictureView view() const {
+    return {pixels_.get(), width_, height_, 4 * static_cast<std::size_t>(width_)};
+  }
+  tst::Status tooLarge() const { return tst::Status::outOfMemory(width_, height_); }
+
+ private:
+  GimpImage* image_;
+  GimpExportReturn made_;
+  int width_ = 0, height_ = 0;
+  std::unique_ptr<uint8_t[]> pixels_;
+};
+
+// What the export dialog offers: the tile type and count the image recorded
+// when it was loaded, else those png2tst would choose for this picture; and
+// when the user picks another type, the count png2tst would choose for that
+// type. Where no choice can be made, "0", which leaves the choice (or the
+// reason there is none) to the export.
+struct SettingsOffer {
+  tst::PictureView view;
+  tst::SaveRequest recorded;  // what the image recorded, nothing asked
+  GimpProcedureConfig* config;
+};
+
+// The type and count a save of `request` would use: those of the tileset
+// the core makes of the picture, or none where it makes none.
+tst::EncodeSettings wouldUse(const SettingsOffer& offer, const tst::SaveRequest& request) {
+  tst::EncodeSettings settled;
+  tst::TilesetBytes scratch;
+  if (!tst::saveTileset(offer.view, request, scratch, &settled).isOk()) return {};
+  return settled;
+}
+
+void offerCount(GObject*, GParamSpec*, gpointer data) {
+  const auto* offer = static_cast<const SettingsOffer*>(data);
+  gint type = 0;
+  g_object_get(offer->config, tst::kTileTypeKey, &type, nullptr);
+  tst::SaveRequest request = offer->recorded;
+  request.tileType = type;
+  const int32_t count = type == 0 ? 0 : wouldUse(*offer, request).tileCount;
+  g_object_set(offer->config, tst::kTileCountKey, count, nullptr);
+}
+
+void offerSettings(const SettingsOffer& offer) {
+  const tst::EncodeSettings settled = wouldUse(offer, offer.recorded);
+  g_object_set(offer.config, tst::kTileTypeKey, settled.tileType, tst::kTileCountKey,
+               settled.tileCount, nullptr);
+}
+
+// GIMP's export dialog for tilesets ("Export Image as Brackenfold
+// Tileset"), offering `offer`: whether the user confirmed it.
+bool confirmSettings(GimpProcedure* procedure, const SettingsOffer& offer, GimpImage* image) {
+  offerSettings(offer);
+  gimp_ui_init(kExport);
+  GtkWidget* dialog =
+      gimp_export_procedure_dialog_new(GIMP_EXPORT_PROCEDURE(procedure), offer.config, image);
+  gimp_procedure_dialog_fill(GIMP_PROCEDURE_DIALOG(dialog), nullptr);
+  const gulong handler =
+      g_signal_connect(offer.config, (std::string("notify::") + tst::kTileTypeKey).c_str(),
+                       G_CALLBACK(offerCount), const_cast<SettingsOffer*>(&offer));
+  const bool go = gimp_procedure_dialog_run(GIMP_PROCEDURE_DIALOG(dialog));
+  g_signal_handler_disconnect(offer.config, handler);
+  gtk_widget_destroy(dialog);
+  return go;
+}
+
 GimpValueArray* exportTileset(GimpProcedure* procedure, GimpRunMode runMode, GimpImage* image,
                               GFile* file, GimpExportOptions* options, GimpMetadata*,
                               GimpProcedureConfig* config, gpointer) {
-  if (runMode == GIMP_RUN_INTERACTIVE) {
-    gimp_ui_init(kExport);
-    GtkWidget* dialog =
-        gimp_export_procedure_dialog_new(GIMP_EXPORT_PROCEDURE(procedure), config, image);
-    gimp_procedure_dialog_fill(GIMP_PROCEDURE_DIALOG(dialog), nullptr);
-    const gboolean go = gimp_procedure_dialog_run(GIMP_PROCEDURE_DIALOG(dialog));
-    gtk_widget_destroy(dialog);
-    if (!go) return gimp_procedure_new_return_values(procedure, GIMP_PDB_CANCEL, nullptr);
-  }
-  // The arguments (GIMP keeps them in range; 0 is none), then the record.
+  noteRun(procedure);
+  tst::SaveRequest request;
+  Record record;  // what `request` reads the record from, kept to the end
+  recorded(image, record, request);
+  const ExportPicture picture(options, image);
+  if (picture.pixels() == nullptr) return failure(procedure, tst::describe(picture.tooLarge()));
+  if (runMode == GIMP_RUN_INTERACTIVE &&
+      !confirmSettings(procedure, SettingsOffer{picture.view(), request, config}, image))
+    return gimp_procedure_new_return_values(procedure, GIMP_PDB_CANCEL, nullptr);
+  // The arguments (GIMP keeps them in range; 0 is none).
   gint askedType = 0, askedCount = 0;
   g_object_get(config, tst::kTileTypeKey, &askedType, tst::kTileCountKey, &askedCount, nullptr);
-  tst::SaveRequest request;
   request.tileType = askedType;
   request.tileCount = askedCount;
-  Record record;
-  recorded(image, record, request);
 
-  // One RGBA layer, as the export options make it.
-  const GimpExportReturn made = gimp_export_options_get_image(options, &image);
-  GimpLayer** layers = gimp_image_get_layers(image);
-  GimpDrawable* drawable = GIMP_DRAWABLE(layers[0]);
-  g_free(layers);
-  const int width = gimp_drawable_get_width(drawable), height = gimp_drawable_get_height(drawable);
-  const std::unique_ptr<uint8_t[]> pixels = rgbaPixels(width, height);
-  if (pixels == nullptr) {
-    if (made == GIMP_EXPORT_EXPORT) gimp_image_delete(image);
-    return failure(procedure, tst::describe(tst::Status::outOfMemory(width, height)));
-  }
-  GeglBuffer* buffer = gimp_drawable_get_buffer(drawable);
-  const GeglRectangle whole{0, 0, width, height};
-  gegl_buffer_get(buffer, &whole, 1.0, babl_format(kPixels), pixels.get(), GEGL_AUTO_ROWSTRIDE,
-                  GEGL_ABYSS_NONE);
-  g_object_unref(buffer);
-  if (made == GIMP_EXPORT_EXPORT) gimp_image_delete(image);
-
-  const tst::PictureView view{pixels.get(), width, height, 4 * static_cast<std::size_t>(width)};
   tst::TilesetBytes tileset;
-  const tst::Status status = tst::saveTileset(view, request, tileset);
+  // A refusal writes nothing: GIMP shows the reason, and no file is made.
+  const tst::Status status = tst::saveTileset(picture.view(), request, tileset);
   if (!status.isOk()) return failure(procedure, tst::describe(status));
   GError* error = nullptr;
   // Written whole to a temporary file beside it, then renamed over it.
@@ -218,7 +319,7 @@ GimpProcedure* createProcedure(GimpPlugIn* plugIn, const gchar* name) {
                                     "1 to 6; 0 for the type the image was loaded with, or one its "
                                     "size fits",
                                     0, tst::kLastTileType, 0, G_PARAM_READWRITE);
-    gimp_procedure_add_int_argument(procedure, tst::kTileCountKey, "Tile _count",
+    gimp_procedure_add_int_argument(procedure, tst::kTileCountKey, "Tile c_ount",
                                     "1 to 32767; 0 for the count the image was loaded with, or the "
                                     "last tile place that shows anything",
                                     0, tst::kMaxTileCount, 0, G_PARAM_READWRITE);
@@ -226,6 +327,9 @@ GimpProcedure* createProcedure(GimpPlugIn* plugIn, const gchar* name) {
     return nullptr;
   }
   gimp_procedure_set_menu_label(procedure, tst::kFormatLabel);
+  // The name GIMP's export dialog is titled with; without it GIMP makes no
+  // dialog at all.
+  gimp_file_procedure_set_format_name(GIMP_FILE_PROCEDURE(procedure), tst::kFormatLabel);
   gimp_procedure_set_attribution(procedure, "The Brackenfold Tileset plug-in authors",
                                  "The Brackenfold Tileset plug-in authors", "2026");
   gimp_file_procedure_set_mime_types(GIMP_FILE_PROCEDURE(procedure), tst::kMimeType);
@@ -239,13 +343,6 @@ gboolean noTranslations(GimpPlugIn*, const gchar*, gchar**, gchar**) {
 
 }  // namespace
 
-// The plug-in's class, as GIMP's plug-in machinery wants it.
-struct TilesetPlugIn {
-  GimpPlugIn parent;
-};
-struct TilesetPlugInClass {
-  GimpPlugInClass parent;
-};
 G_DEFINE_TYPE(TilesetPlugIn, tileset_plug_in, GIMP_TYPE_PLUG_IN)
 
 static void tileset_plug_in_class_init(TilesetPlugInClass* klass) {
@@ -253,8 +350,11 @@ static void tileset_plug_in_class_init(TilesetPlugInClass* klass) {
   plugIn->query_procedures = queryProcedures;
   plugIn->create_procedure = createProcedure;
   plugIn->set_i18n = noTranslations;
+  plugIn->quit = quit;
 }
 
-static void tileset_plug_in_init(TilesetPlugIn*) {}
+static void tileset_plug_in_init(TilesetPlugIn* plugIn) {
+  plugIn->ran = false;
+}
 
 GIMP_MAIN(tileset_plug_in_get_type())

@@ -7,6 +7,7 @@ macro(brackenfold_qt_folder version debian_package)
   find_package(Qt${version} COMPONENTS Gui QUIET)
   if(Qt${version}Gui_FOUND)
     message(STATUS "Qt ${version} image plug-in: building against Qt ${Qt${version}Gui_VERSION}")
+    set_property(GLOBAL PROPERTY BRACKENFOLD_QT${version}_VERSION ${Qt${version}Gui_VERSION})
     brackenfold_qt_plugin(${version})
   else()
     message(STATUS "Qt ${version} image plug-in: skipped, Qt ${version} was not found "
@@ -57,4 +58,23 @@ function(brackenfold_qt_plugin version)
     "Where the Qt ${version} plug-in is installed: under the install prefix, unless absolute")
   install(TARGETS ${target} LIBRARY DESTINATION ${BRACKENFOLD_QT${version}_PLUGINDIR}
           COMPONENT qt${version})
+  # KDE's programs that open tilesets through this plug-in, where they use
+  # this Qt (cmake/desktop_entries.cmake): Gwenview, the one program KDE
+  # offers; KolourPaint, an editor, after every viewer, and not on KDE. KDE's programs use Qt 6
+  # from KDE Frameworks 6 on, which needs Qt 6.5 or later (Debian 13), and
+  # Qt 5 before (Debian 12); the Qt 6 folder is read first to say which.
+  get_property(qt6_version GLOBAL PROPERTY BRACKENFOLD_QT6_VERSION)
+  set(kde_qt 5)
+  if(qt6_version VERSION_GREATER_EQUAL 6.5)
+    set(kde_qt 6)
+  endif()
+  set(BRACKENFOLD_KDE_QT ${kde_qt} CACHE STRING
+    "The Qt (5 or 6) whose plug-in package offers KDE's programs for tilesets")
+  if(version EQUAL BRACKENFOLD_KDE_QT)
+    brackenfold_desktop_entry(RANK 30 PROGRAM gwenview NAME "Gwenview" ICON gwenview
+                              CATEGORIES Qt KDE Graphics Viewer COMPONENT qt${version})
+    brackenfold_desktop_entry(RANK 80 PROGRAM kolourpaint NAME "KolourPaint" ICON kolourpaint
+                              CATEGORIES Qt KDE Graphics 2DGraphics RasterGraphics
+                              NOT_ON_KDE COMPONENT qt${version})
+  endif()
 endfunction()
