@@ -116,8 +116,11 @@ EMSCRIPTEN_KEEPALIVE int32_t tst_encode(const uint8_t* pixels, int32_t width, in
   tst::SaveRequest request;
   request.alphaCutoff = alphaCutoff;
   tst::TilesetBytes bytes;
-  tst::Status status = requested(tileType, tst::Status::noSuchTileType, request.tileType);
-  if (status.isOk()) status = requested(tileCount, tst::Status::tileCountRange, request.tileCount);
+  int32_t type = 0, count = 0;
+  tst::Status status = requested(tileType, tst::Status::noSuchTileType, type);
+  if (status.isOk()) status = requested(tileCount, tst::Status::tileCountRange, count);
+  request.tileType = type;
+  request.tileCount = count;
   if (status.isOk()) status = tst::saveTileset(view, request, bytes);
   *file = nullptr;
   *size = 0;
