@@ -27,7 +27,7 @@ packages=(
   libseccomp-dev
   # the programs the front ends meet there
   gimp glycin-loaders gir1.2-gly-1 python3-gi tiled libgdk-pixbuf2.0-bin feh
-  gir1.2-gnomedesktop-3.0 bubblewrap xvfb xauth
+  gir1.2-gnomedesktop-3.0 bubblewrap xvfb xauth xdotool
   # packaging
   dpkg-dev lintian file fakeroot
 )

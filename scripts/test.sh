@@ -125,7 +125,7 @@ packages=(cmake make g++ pkg-config libgtest-dev libpng-dev libgdk-pixbuf-2.0-de
 # The stages that build or use the release build (the benchmark is built there
 # too; the programs run against it and against the installed packages).
 want release || want selftest || want valgrind || want web || want package &&
-  packages+=(libbenchmark-dev libstb-dev tiled libgdk-pixbuf2.0-bin feh xvfb xauth)
+  packages+=(libbenchmark-dev libstb-dev tiled libgdk-pixbuf2.0-bin feh xvfb xauth xdotool)
 want asan || want fuzz || want tsan && packages+=(clang libclang-rt-14-dev llvm)
 want valgrind && packages+=(valgrind)
 want windows && packages+=(g++-mingw-w64-x86-64-posix wine64 wine googletest wixl)
