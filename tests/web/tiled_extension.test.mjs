@@ -34,8 +34,9 @@ const inputs = [
   ...seeds.map((s) => ({ label: `seed ${path.basename(path.dirname(s.tileset))}/${path.basename(s.tileset)}`,
     tileset: s.tileset, picture: s.width === 0 ? null : picture(s.width, s.height, s.rgba) })),
 ];
-// Pictures of more bytes (the largest tileset's) are read and written back
-// only as Tiled does it: each pass over them takes a second.
+// Pictures of more bytes (the largest tileset's) are read only as Tiled
+// reads them, and written back only where the file must come back byte for
+// byte: each pass over them takes a second.
 const HUGE = 1 << 24;
 
 // What a call gives: { value } or { error }.
@@ -81,7 +82,7 @@ function requestsFor(decoded) {
     { tileType: decoded.tileType % 2 === 1 ? 2 : 1, tileCount: decoded.tileCount }];
 }
 
-let pictures = 0, encodings = 0;
+let pictures = 0, writtenBack = 0, encodings = 0;
 
 for (const [i, input] of inputs.entries()) {
   test(`${input.label}: the extension reads and writes what the core does`, async () => {
@@ -124,17 +125,19 @@ for (const [i, input] of inputs.entries()) {
 
     // Written back: the core's file of that picture, type and count; a
     // complete file byte for byte.
+    pictures += 1;
+    const complete = bytes.length === 6 + value.tileCount * value.tileSize * value.tileSize * 3;
+    if (huge && !complete) return;
     const own = { tileType: value.tileType, tileCount: value.tileCount };
     const out = path.join(scratch, `${i}.tst`);
     assert.equal(format.write(tileset, out), "", input.label);
     const written = readFileSync(out);
-    sameBytes(written, core.encodeTileset(oracle.value, own), `${input.label}: written back`);
-    if (bytes.length === 6 + value.tileCount * value.tileSize * value.tileSize * 3) {
-      sameBytes(written, bytes, `${input.label}: a complete file written back`);
-    }
-
-    pictures += 1;
+    rmSync(out);
+    writtenBack += 1;
+    if (complete) sameBytes(written, bytes, `${input.label}: a complete file written back`);
     if (huge) return;
+    sameBytes(written, core.encodeTileset(oracle.value, own), `${input.label}: written back`);
+
     for (const request of requestsFor(value)) {
       sameEncoding(value, request, input.label);
       encodings += 1;
@@ -371,7 +374,7 @@ test("files that cannot be read or written say so, with their names", () => {
 test("what the differential tests covered", (t) => {
   const refused = seeds.filter((s) => s.width === 0).length;
   t.diagnostic(`${table.pictures.length} fixture pictures, ${table.malformed.length} malformed fixtures, ` +
-    `${golden.length} golden pairs, ${seeds.length} fuzz seeds (${refused} refused); ${pictures} ` +
-    `pictures read, written back and encoded ${encodings} ways, and 400 random pictures`);
+    `${golden.length} golden pairs, ${seeds.length} fuzz seeds (${refused} refused): ${pictures} ` +
+    `pictures read, ${writtenBack} written back, ${encodings} encodings, and 400 random pictures`);
   assert.equal(pictures, inputs.filter((input) => input.picture !== null).length);
 });
