@@ -2,9 +2,9 @@
 # The Tiled extension as a person uses it: Tiled on a virtual X display,
 # driven by real key presses (xdotool), with the extension in its
 # extensions folder and HOME and the XDG folders in WORK. File > Open
-# (Ctrl+O) of the sample gives its tileset; File > Export As (Ctrl+Shift+E)
-# to a .tst writes the sample back byte for byte; File > Open of a file that
-# is no tileset ends in Tiled's error dialog, and opens nothing.
+# (Ctrl+O) of a file that is no tileset ends in Tiled's error dialog and
+# opens nothing; File > Open of the sample opens its tileset; File > Export
+# As (Ctrl+Shift+E) to a .tst writes the sample back byte for byte.
 #   bash tiled_menu_test.sh EXTENSION SAMPLE.tst WORK
 set -euo pipefail
 if [ "${1:-}" != --inside ]; then
@@ -21,13 +21,19 @@ if [ "${1:-}" != --inside ]; then
   # an X server take theirs from 99, and two servers may start at once.
   HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/home/.local/share \
     XDG_CACHE_HOME=$work/home/.cache XDG_RUNTIME_DIR=$work/runtime \
-    xvfb-run -a -n 180 -s "-screen 0 1280x800x24" bash "$0" --inside "$work" || status=$?
+    xvfb-run -a -n 180 -s "-screen 0 1280x800x24 -noreset" bash "$0" --inside "$work" || status=$?
   [ "$status" -ne 0 ] || cmp "$2" "$work/exported.tst" || { echo "the export is not the sample" >&2; status=1; }
   [ "$status" -ne 0 ] || rm -rf "$work"
   exit "$status"
 fi
 
 work=$2
+# Until the display answers. (The server runs with -noreset: by default it
+# resets when its last client goes, and refuses connections meanwhile.)
+for _ in $(seq 40); do
+  xdotool getdisplaygeometry >/dev/null 2>&1 && break
+  sleep 0.25
+done
 tiled --new-instance >"$work/tiled.log" 2>&1 &
 editor=$!
 trap 'kill "$editor" 2>/dev/null || true; wait "$editor" 2>/dev/null || true' EXIT
@@ -70,16 +76,42 @@ press() {  # WINDOW KEYS
   focus "$1"
   xdotool key --clearmodifiers "$2"
 }
-# Types a path into the file dialog titled TITLE and accepts it.
+# Whether the file dialog's completer shows its list of matches: a window
+# of Tiled's titled just "Tiled" that is not the main window.
+completing() {
+  local id title
+  while read -r id title; do
+    [ "$id" != "$main" ] && [ "$title" = Tiled ] && return 0
+  done <<<"$(windows)"
+  return 1
+}
+# Types a path into the file dialog titled TITLE and accepts it. While the
+# completer shows its list of matches it takes Return for itself, so its
+# list is closed with Escape first.
 answer() {  # TITLE PATH
-  local dialog
-  dialog=$(window "$1")
-  focus "$dialog"
+  focus "$(window "$1")"
   xdotool type --delay 5 "$2"
+  sleep 0.5
+  if completing; then
+    xdotool key Escape
+    sleep 0.2
+  fi
   xdotool key Return
+  for _ in $(seq 40); do
+    # (Not `windows | grep -q`: grep's early exit would fail the pipe.)
+    [[ "$(windows)" == *"$1"* ]] || return 0
+    sleep 0.25
+  done
+  fail "the dialog '$1' took no path"
 }
 
 main=$(window Tiled)
+press "$main" ctrl+o
+answer "Open File" "$work/malformed.tst"
+error=$(window "Error Opening File")
+[[ "$(windows)" != *malformed.tst* ]] || fail "the malformed file was opened"
+press "$error" Return
+
 press "$main" ctrl+o
 answer "Open File" "$work/sample.tst"
 main=$(window "sample.tst")
@@ -87,10 +119,5 @@ press "$main" ctrl+shift+e
 answer "Export As" "$work/exported.tst"
 for _ in $(seq 80); do [ -s "$work/exported.tst" ] && break; sleep 0.25; done
 [ -s "$work/exported.tst" ] || fail "Export As wrote nothing"
-
-press "$main" ctrl+o
-answer "Open File" "$work/malformed.tst"
-window "Error Opening File" >/dev/null
-! windows | grep -qF "malformed.tst" || fail "the malformed file was opened"
-echo "Tiled $(tiled --version | sed 's/^Tiled //'): File > Open of the sample, File > Export As back" \
-  "to .tst, File > Open of a malformed file refused in Tiled's error dialog"
+echo "Tiled $(tiled --version | sed 's/^Tiled //'): File > Open of a malformed file refused in Tiled's" \
+  "error dialog, File > Open of the sample, File > Export As back to .tst"
