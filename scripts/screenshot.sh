@@ -103,7 +103,7 @@ cp src/tiled/brackenfold-tileset.js "$ext/home/.config/tiled/extensions/"
 cp samples/demo.tst "$ext/demo.tst"
 HOME=$ext/home XDG_CONFIG_HOME=$ext/home/.config XDG_DATA_HOME=$ext/home/.local/share \
   XDG_CACHE_HOME=$ext/home/.cache XDG_RUNTIME_DIR=$ext/runtime \
-  xvfb-run -a -s "-screen 0 1200x780x24" bash -c '
+  xvfb-run -a -s "-screen 0 1200x780x24 -noreset" bash -c '
   tiled --new-instance "$1" >/dev/null 2>&1 &
   editor=$!
   for _ in $(seq 60); do
