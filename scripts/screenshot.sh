@@ -98,11 +98,11 @@ convert "$shot" -trim +repage docs/tiled.png
 ext=$PWD/build/screenshot-tiled
 rm -rf "$ext"
 mkdir -p "$ext/home/.config/tiled/extensions"
-mkdir -m 0700 "$ext/runtime"
+mkdir -m 0700 "$ext/runtime" "$ext/tmp"
 cp src/tiled/brackenfold-tileset.js "$ext/home/.config/tiled/extensions/"
 cp samples/demo.tst "$ext/demo.tst"
 HOME=$ext/home XDG_CONFIG_HOME=$ext/home/.config XDG_DATA_HOME=$ext/home/.local/share \
-  XDG_CACHE_HOME=$ext/home/.cache XDG_RUNTIME_DIR=$ext/runtime \
+  XDG_CACHE_HOME=$ext/home/.cache XDG_RUNTIME_DIR=$ext/runtime TMPDIR=$ext/tmp \
   xvfb-run -a -s "-screen 0 1200x780x24 -noreset" bash -c '
   tiled --new-instance "$1" >/dev/null 2>&1 &
   editor=$!

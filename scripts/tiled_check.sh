@@ -30,9 +30,11 @@ rm -rf "$work"
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/fixtures" "$work/out" "$work/expected" "$work/home/.config/tiled/extensions" \
   "$work/seeds/"{reader,writer,stream}
-mkdir -m 0700 "$work/runtime"
+mkdir -m 0700 "$work/runtime" "$work/tmp"
+# (Tiled keeps its single-instance socket in TMPDIR.)
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/home/.local/share \
-  XDG_CACHE_HOME=$work/home/.cache XDG_RUNTIME_DIR=$work/runtime QT_QPA_PLATFORM=offscreen
+  XDG_CACHE_HOME=$work/home/.cache XDG_RUNTIME_DIR=$work/runtime TMPDIR=$work/tmp \
+  QT_QPA_PLATFORM=offscreen
 cp src/tiled/brackenfold-tileset.js "$XDG_CONFIG_HOME/tiled/extensions/"
 
 "$build/bin/export_fixtures" "$work/fixtures"
@@ -80,9 +82,11 @@ cp samples/demo.tst "$work/demo.tst"
 for copy in again back demo.copy; do
   cmp -s samples/demo.tst "$work/$copy.tst" || fail "tiled --export-tileset changed the sample in $copy.tst"
 done
-grep -q 'tilewidth="32" tileheight="32" tilecount="18" columns="9"' "$work/demo.tsx" &&
-  grep -q '<image source="demo.tst" width="288" height="64"/>' "$work/demo.tsx" ||
-  { cat "$work/demo.tsx"; fail "the sample's .tsx is not the sample's tileset"; }
+if ! grep -q 'tilewidth="32" tileheight="32" tilecount="18" columns="9"' "$work/demo.tsx" ||
+  ! grep -q '<image source="demo.tst" width="288" height="64"/>' "$work/demo.tsx"; then
+  cat "$work/demo.tsx"
+  fail "the sample's .tsx is not the sample's tileset"
+fi
 bad=$work/fixtures/Version19.tst
 if tiled --export-tileset "$bad" "$work/bad.tsx" >"$work/export.log" 2>&1; then
   fail "tiled --export-tileset took $bad"
