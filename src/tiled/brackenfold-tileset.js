@@ -466,14 +466,18 @@
     } catch (error) {
       return fileName + ": " + reasonOf(error);
     }
+    let file = null;
     try {
-      const file = new BinaryFile(fileName, BinaryFile.WriteOnly);
+      file = new BinaryFile(fileName, BinaryFile.WriteOnly);
       file.write(bytes.buffer);
       file.commit();
+      return "";
     } catch (error) {
+      // Closed without its commit, the new file is dropped: the target is
+      // left as it was.
+      if (file !== null) attempt(() => file.close());
       return fileName + ": cannot be written: " + reasonOf(error);
     }
-    return "";
   }
 
   const format = { name: FORMAT_LABEL, extension: FILE_EXTENSION, read: readTileset, write: writeTileset };

@@ -11,7 +11,7 @@
 // fixtures, TST_TILED_EXTENSION the extension's file.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import * as core from "brackenfold-tileset";
 import { BinaryFile, Image, Tileset, loadExtension } from "./tiled_host.mjs";
@@ -369,6 +369,19 @@ test("files that cannot be read or written say so, with their names", () => {
   assert.equal(format.write(tileset, nowhere),
     `${nowhere}: cannot be written: Unable to open file '${nowhere}': ENOENT`);
   assert.ok(!existsSync(path.dirname(nowhere)));
+
+  // A write that fails halfway leaves the file as it was, and nothing beside it.
+  const folder = mkdtempSync(path.join(scratch, "full-"));
+  const target = path.join(folder, "kept.tst");
+  writeFileSync(target, "what was there");
+  BinaryFile.failWrites = true;
+  try {
+    assert.equal(format.write(tileset, target), `${target}: cannot be written: No space left on device`);
+  } finally {
+    BinaryFile.failWrites = false;
+  }
+  assert.equal(readFileSync(target, "utf8"), "what was there");
+  assert.deepEqual(readdirSync(folder), ["kept.tst"]);
 });
 
 test("what the differential tests covered", (t) => {

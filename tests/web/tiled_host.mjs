@@ -11,11 +11,13 @@ import path from "node:path";
 
 // Tiled's BinaryFile: reads from an open file; writes to a new file beside
 // the target, put in its place by commit(), as Qt's QSaveFile does, and
-// dropped by close() without a commit. Counts the bytes it reads.
+// dropped by close() without a commit. Counts the bytes it reads; a test
+// sets failWrites to have writes fail, as on a full disk.
 export class BinaryFile {
   static ReadOnly = 1;
   static WriteOnly = 2;
   static bytesRead = 0;
+  static failWrites = false;
 
   constructor(filePath, mode = BinaryFile.ReadOnly) {
     this.filePath = filePath;
@@ -50,6 +52,7 @@ export class BinaryFile {
 
   write(data) {
     if (!(data instanceof ArrayBuffer)) throw new TypeError("BinaryFile.write takes an ArrayBuffer");
+    if (BinaryFile.failWrites) throw new Error("No space left on device");
     writeSync(this.fd, new Uint8Array(data));
   }
 
