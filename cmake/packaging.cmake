@@ -69,9 +69,11 @@ ${about_format}
 
 This package holds tst2png, which converts tilesets to PNG, png2tst, which
 makes tilesets of PNGs, tst-thumbnailer,
-which file managers run to draw thumbnails of tilesets, and the MIME type
+which file managers run to draw thumbnails of tilesets, the MIME type
 image/x-brackenfold-tileset, by which desktops know a tileset by its name and
-its contents.")
+its contents, and the Tiled extension in
+/usr/share/brackenfold-tileset/tiled/, with which the Tiled map editor
+(1.8 and later, any build) opens and exports tilesets.")
 set(CPACK_DEBIAN_PIXBUF_PACKAGE_NAME brackenfold-tileset-gdk-pixbuf)
 set(CPACK_COMPONENT_PIXBUF_DEPENDS tools)
 set(CPACK_DEBIAN_PIXBUF_DESCRIPTION "Brackenfold tileset loader for gdk-pixbuf
@@ -203,6 +205,11 @@ foreach(component IN LISTS components)
   install(FILES ${PROJECT_BINARY_DIR}/changelog.Debian.gz DESTINATION ${docs}
           COMPONENT ${component})
 endforeach()
+
+# The Tiled extension: one script, which a user copies into Tiled's
+# extensions folder (docs/tiled.md).
+install(FILES ${PROJECT_SOURCE_DIR}/src/tiled/brackenfold-tileset.js
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/brackenfold-tileset/tiled COMPONENT tools)
 
 # The programs' manual pages, compressed as Debian keeps them.
 foreach(page tst2png png2tst tst-thumbnailer)

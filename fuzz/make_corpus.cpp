@@ -2,6 +2,7 @@
 // cut inside the header, inside a pixel and before whole rows, bad headers,
 // a few writer argument blocks, and PNGs sound and hostile for the PNG
 // reader.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -69,8 +70,12 @@ int main(int argc, char** argv) {
     int n = 0;
     for (const Bytes& seed : seeds) {
       for (const auto& choice : choices) {
-        Bytes file = {choice[0], choice[1]};
-        file.insert(file.end(), seed.begin(), seed.end());
+        // Sized first, then filled: GCC 12's -Warray-bounds misreads an
+        // insert after a two-byte initialiser.
+        Bytes file(2 + seed.size());
+        file[0] = choice[0];
+        file[1] = choice[1];
+        std::copy(seed.begin(), seed.end(), file.begin() + 2);
         ok &= save(argv[3], "stream-" + std::to_string(n++), file);
       }
     }

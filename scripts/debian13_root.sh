@@ -32,7 +32,7 @@ packages=(
   libkf6service-dev
   # the programs the front ends meet there
   gimp glycin-loaders gir1.2-gly-1 python3-gi tiled libgdk-pixbuf2.0-bin feh
-  gir1.2-gnomedesktop-3.0 bubblewrap xvfb xauth python3-pil python3-numpy
+  gir1.2-gnomedesktop-3.0 bubblewrap xvfb xauth xdotool python3-pil python3-numpy
   # packaging
   dpkg-dev lintian file fakeroot
 )

@@ -6,7 +6,7 @@
 #     and Qt 6 plug-ins, the imlib2 loader, the C library and its development
 #     files, the Python module;
 #   - the Windows zip: the self-contained plug-in DLL and its header, the WIC
-#     codec DLL, how to install them, and the licence;
+#     codec DLL, the Tiled extension, how to install them, and the licence;
 #   - the Windows installer (MSI) of the WIC codec, built with wixl.
 # Version numbers come from the project's version in CMakeLists.txt.
 #   bash scripts/package.sh               Debian 12's packages, the zip, the MSI
@@ -56,7 +56,7 @@ rm -rf "$stage"
 mkdir -p "$stage"
 x86_64-w64-mingw32-strip -o "$stage/brackenfold_tst.dll" "$windows/bin/brackenfold_tst.dll"
 x86_64-w64-mingw32-strip -o "$stage/brackenfold_tst_wic.dll" "$windows/bin/brackenfold_tst_wic.dll"
-cp include/brackenfold_tst.h "$stage/"
+cp include/brackenfold_tst.h src/tiled/brackenfold-tileset.js "$stage/"
 # Texts with Windows line ends, for Notepad.
 sed "s/@PROJECT_VERSION@/$version/; s/\$/\r/" packaging/windows/INSTALL.txt >"$stage/INSTALL.txt"
 sed 's/$/\r/' LICENSE >"$stage/LICENSE.txt"

@@ -3,7 +3,9 @@
 # program, showing the bundled sample through the gdk-pixbuf loader, on a
 # virtual X display (docs/eog.png); Tiled, the map editor, with a map drawn
 # from the sample as its tileset image, through the Qt 5 plug-in
-# (docs/tiled.png); the viewer page in headless Chromium (docs/viewer.png);
+# (docs/tiled.png); Tiled with the sample opened as a tileset through the
+# Tiled extension, with no Qt plug-in (docs/tiled-extension.png); the viewer
+# page in headless Chromium (docs/viewer.png);
 # and the sample's PNG as tst2png writes it
 # (docs/demo.png), also shown over a checkerboard so that its transparent
 # parts show as such (docs/demo-on-checkerboard.png).
@@ -11,7 +13,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
 ensure_packages cmake make g++ pkg-config libpng-dev nlohmann-json3-dev libgdk-pixbuf-2.0-dev \
-  shared-mime-info qtbase5-dev xvfb x11-utils dbus eog tiled imagemagick chromium
+  shared-mime-info qtbase5-dev xvfb x11-utils xdotool dbus eog tiled imagemagick chromium
 
 build=build/demo
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
@@ -90,6 +92,33 @@ QT_PLUGIN_PATH=$PWD/$build/qt5/plugins xvfb-run -a -s "-screen 0 1280x800x24" \
   kill "$editor"
 ' screenshot "$map/island.tmx" "$shot" 2>/dev/null
 convert "$shot" -trim +repage docs/tiled.png
+
+# Tiled with the Tiled extension in its extensions folder and no Qt plug-in:
+# the sample opened as a tileset (as File > Open opens it), zoomed to 200 %.
+ext=$PWD/build/screenshot-tiled
+rm -rf "$ext"
+mkdir -p "$ext/home/.config/tiled/extensions"
+mkdir -m 0700 "$ext/runtime" "$ext/tmp"
+cp src/tiled/brackenfold-tileset.js "$ext/home/.config/tiled/extensions/"
+cp samples/demo.tst "$ext/demo.tst"
+HOME=$ext/home XDG_CONFIG_HOME=$ext/home/.config XDG_DATA_HOME=$ext/home/.local/share \
+  XDG_CACHE_HOME=$ext/home/.cache XDG_RUNTIME_DIR=$ext/runtime TMPDIR=$ext/tmp \
+  xvfb-run -a -s "-screen 0 1200x780x24 -noreset" bash -c '
+  tiled --new-instance "$1" >/dev/null 2>&1 &
+  editor=$!
+  for _ in $(seq 60); do
+    xdotool search --onlyvisible --name "demo.tst" >/dev/null 2>&1 && break
+    sleep 0.5
+  done
+  sleep 1
+  xdotool windowfocus --sync "$(xdotool search --onlyvisible --class tiled | head -n 1)"
+  xdotool key ctrl+plus ctrl+plus
+  sleep 1
+  import -window root "$2"
+  kill "$editor"
+' screenshot "$ext/demo.tst" "$ext/shot.png" 2>/dev/null
+convert "$ext/shot.png" -trim +repage docs/tiled-extension.png
+rm -rf "$ext"
 
 # The viewer page, with puppeteer-core from npm in a folder of its own.
 bash scripts/web.sh >/dev/null

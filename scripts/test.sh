@@ -171,7 +171,7 @@ packages=(cmake make g++ pkg-config libgtest-dev libpng-dev nlohmann-json3-dev l
 # The stages that build or use the release build (the benchmark is built there
 # too; the programs run against it and against the installed packages).
 want release || want selftest || want valgrind || want web || want package &&
-  packages+=(libbenchmark-dev libstb-dev tiled libgdk-pixbuf2.0-bin feh xvfb xauth)
+  packages+=(libbenchmark-dev libstb-dev tiled libgdk-pixbuf2.0-bin feh xvfb xauth xdotool)
 # The Python package: built with the release build, its wheel built, installed
 # and tested with Debian's own tools, Pillow and numpy.
 want release || want selftest || want valgrind || want web || want package &&

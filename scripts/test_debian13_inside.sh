@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The Debian 13 stage, inside its throwaway root (scripts/debian13_root.sh):
-# the project built there and its suite run; its Debian 13 packages made and
+# the project built there and its suite run; Tiled 1.11 through the Tiled
+# extension (scripts/tiled_check.sh); its Debian 13 packages made and
 # checked with lintian; then installed and used through the programs of
 # Debian 13 (scripts/test_installed.sh: Qt 5 and 6, Tiled, gdk-pixbuf,
 # imlib2, GNOME's thumbnail factory, the converters, and glycin and GIMP 3),
@@ -11,6 +12,9 @@ export XDG_RUNTIME_DIR=/run/user/0
 mkdir -p -m 0700 "$XDG_RUNTIME_DIR"
 bash scripts/debian13_build.sh
 ctest --test-dir build/debian13/build --output-on-failure -j"$(nproc)"
+# Tiled 1.11 with the Tiled extension and without our Qt plug-in, which is
+# not installed yet.
+bash scripts/tiled_check.sh build/debian13/build
 echo "lintian (errors fail the stage):"
 status=0
 report=$(lintian --fail-on error --suppress-tags initial-upload-closes-no-bugs \

@@ -126,6 +126,11 @@ fi
 "${clean[@]}" bash scripts/desktop_check.sh samples/demo.tst "$work" "$shots" \
   "$release/bin/kde_applications"
 
+# The Tiled extension, where docs/tiled.md says, as the checkout has it.
+cmp /usr/share/brackenfold-tileset/tiled/brackenfold-tileset.js src/tiled/brackenfold-tileset.js ||
+  fail "the installed Tiled extension is not src/tiled/brackenfold-tileset.js"
+echo "Tiled extension: /usr/share/brackenfold-tileset/tiled/brackenfold-tileset.js"
+
 "${clean[@]}" tst2png --quiet -o "$work/installed.png" "$work/tiles.dat"
 "$release/bin/tst2png" --quiet -o "$work/built.png" "$work/tiles.dat"
 cmp -s "$work/installed.png" "$work/built.png" || fail "the installed tst2png wrote another PNG"
