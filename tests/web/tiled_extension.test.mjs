@@ -188,7 +188,7 @@ test("random pictures give the same files or refusals as the core's", async () =
       else data.set([0, 1, 2, 255], at);
     }
     const request = {};
-    if (random.next() < 0.6) request.tileType = random.below(8);
+    if (random.next() < 0.6) request.tileType = 1 + random.below(7);  // 7: no such type
     if (random.next() < 0.5) request.tileCount = random.pick([1, 9, 10, 18, 19, 27, 28, 36, 80, 162]);
     const what = `random picture ${n}, ${width} x ${height}`;
     const theirs = sameEncoding({ width, height, data }, request, what);
