@@ -11,61 +11,16 @@
 
 #include <sys/stat.h>
 
+#include "allocation_log.h"
 #include "loaded_plugin.h"
 #include "tileset_files.h"
 
-// Counts the plug-in's (and everyone's) operator new calls while enabled.
-namespace {
-struct AllocationLog {
-  bool enabled = false;
-  // While enabled, allocation number failFrom and all later ones fail.
-  std::size_t failFrom = SIZE_MAX;
-  std::size_t count = 0;
-  std::size_t largest = 0;
-  std::size_t total = 0;
-};
-AllocationLog allocations;
-
-void* allocate(std::size_t size) {
-  if (allocations.enabled) {
-    if (allocations.count >= allocations.failFrom) return nullptr;
-    ++allocations.count;
-    allocations.total += size;
-    if (size > allocations.largest) allocations.largest = size;
-  }
-  return std::malloc(size == 0 ? 1 : size);
-}
-}  // namespace
-
-void* operator new(std::size_t size) {
-  if (void* p = allocate(size)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-  return operator new(size);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  return allocate(size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-  return allocate(size);
-}
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-  std::free(p);
-}
-
 namespace {
 
+using fixture::AllocationLog;
 using fixture::Bytes;
+// Counts the plug-in's (and everyone's) operator new calls while enabled.
+AllocationLog& allocations = fixture::allocations();
 using fixture::plugin;
 
 // What a whole decode (Init, GetInfo, every line, Exit) allocates.

@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "failing_allocations.h"
+#include "allocation_log.h"
 #include "golden_files.h"
 #include "header_check.h"
 #include "loaded_plugin.h"

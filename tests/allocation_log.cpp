@@ -1,25 +1,36 @@
 // Its own file, so that the replaced operators are never inlined into code
 // that allocates (the compiler would then see malloc's memory given to
 // operator delete).
-#include "failing_allocations.h"
+#include "allocation_log.h"
 
 #include <cstdlib>
 #include <new>
 
 namespace {
 
-bool failing = false;
+fixture::AllocationLog log;
 
 void* allocate(std::size_t size) {
-  return failing ? nullptr : std::malloc(size == 0 ? 1 : size);
+  if (log.enabled) {
+    if (log.count >= log.failFrom) return nullptr;
+    ++log.count;
+    log.total += size;
+    if (size > log.largest) log.largest = size;
+  }
+  return std::malloc(size == 0 ? 1 : size);
 }
 
 }  // namespace
 
 namespace fixture {
 
+AllocationLog& allocations() {
+  return log;
+}
+
 void failAllocations(bool fail) {
-  failing = fail;
+  log.failFrom = fail ? 0 : SIZE_MAX;
+  log.enabled = fail;
 }
 
 bool allocationsServed() {
