@@ -202,7 +202,9 @@
   }
 
   // The count a picture takes for tiles of `tileType`: the fewest its size
-  // allows, or more, to count the last tile place that shows anything.
+  // allows, or more, to count the last tile place that shows anything;
+  // { count, past }, past the refusal to give where that place lies past the
+  // most tiles the size counts.
   function chooseTileCount(picture, tileType) {
     const tileSize = tileSizeForType(tileType);
     if (tileSize === 0) throw refuse.noSuchTileType(tileType);
@@ -219,8 +221,11 @@
         if (place > last) last = place;
       }
     }
-    if (last + 1 > fits.most) throw refuse.countNeeded(last, fits.most);
-    return Math.max(last + 1, fits.fewest);
+    // Past the most, the count is that most, and the refusal waits for the
+    // encoding: the core finds it in the pass that encodes, once every
+    // pixel is found sound.
+    if (last + 1 > fits.most) return { count: fits.most, past: refuse.countNeeded(last, fits.most) };
+    return { count: Math.max(last + 1, fits.fewest), past: null };
   }
 
   // The type and count to encode with: the type asked for, else the
@@ -238,8 +243,9 @@
     if (tileType === 0) throw refuse.typeNeeded();
     let tileCount = asked(request.tileCount);
     if (tileCount === 0 && recordedType === tileType) tileCount = asked(request.recordedCount);
-    if (tileCount === 0) tileCount = chooseTileCount(picture, tileType);
-    return { tileType, tileCount };
+    if (tileCount !== 0) return { tileType, tileCount, past: null };
+    const chosen = chooseTileCount(picture, tileType);
+    return { tileType, tileCount: chosen.count, past: chosen.past };
   }
 
   // The file of a picture ({ width, height, data } of RGBA pixels, alpha 0
@@ -307,8 +313,9 @@
   // the picture encoded with them: { bytes, tileType, tileCount }.
   function saveTileset(picture, request) {
     const settings = settleSettings(picture, request || {});
-    return { bytes: encodeTileset(picture, settings), tileType: settings.tileType,
-      tileCount: settings.tileCount };
+    const bytes = encodeTileset(picture, settings);
+    if (settings.past !== null) throw settings.past;
+    return { bytes, tileType: settings.tileType, tileCount: settings.tileCount };
   }
 
   // ---- Tiled ----
