@@ -44,7 +44,7 @@ tst2png --quiet -o "$work/picture.png" "$tileset"
 # such as the accessibility bus, keep their chatter to themselves.)
 on_own_display() {  # COMMAND...
   (
-    start_display "$work/display-$BASHPID"
+    start_display "$work/display-$BASHPID" || exit 1
     bus=$(dbus-daemon --session --fork --print-address=1 --print-pid=1 2>/dev/null)
     status=0
     DBUS_SESSION_BUS_ADDRESS=$(head -n 1 <<<"$bus") "$@" || status=$?
@@ -169,8 +169,11 @@ echo "screenshots: $shots/"
 # whose KDE tools have none, kde_applications (tests/kde/), through the same
 # KService. KDE offers Gwenview alone (cmake/desktop_entries.cmake). KService
 # lists applications through a menu, which Plasma installs: a minimal one
-# stands in for it.
-mkdir -p "$work/xdg/menus"
+# stands in for it. KService's database (ksycoca) goes to a cache folder of
+# the check's own: the smoke test's KDE programs may have built one in the
+# user's cache before the menu existed, holding no applications, and KService
+# does not notice a menu that appeared since.
+mkdir -p "$work/xdg/menus" "$work/kde-cache"
 cat >"$work/xdg/menus/applications.menu" <<'MENU'
 <!DOCTYPE Menu PUBLIC "-//freedesktop//DTD Menu 1.0//EN"
  "http://www.freedesktop.org/standards/menu-spec/1.0/menu.dtd">
@@ -184,7 +187,7 @@ kde_list() {
     "$kde_applications" "$type" 2>/dev/null | cut -f 1
   fi
 }
-listed=$(XDG_CURRENT_DESKTOP=KDE XDG_CONFIG_DIRS=$work/xdg:/etc/xdg kde_list)
+listed=$(XDG_CURRENT_DESKTOP=KDE XDG_CONFIG_DIRS=$work/xdg:/etc/xdg XDG_CACHE_HOME=$work/kde-cache kde_list)
 [ "$listed" = Gwenview ] || fail "KDE offers $(tr '\n' ' ' <<<"$listed"), not Gwenview alone"
 echo "KDE offers: $listed"
 

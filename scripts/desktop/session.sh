@@ -6,10 +6,14 @@
 
 # Starts an X server on a display number it finds free itself (other X
 # servers of this machine share the abstract socket names), exports DISPLAY
-# for it, and keeps its process id in x_server.
+# for it, and keeps its process id in x_server. The server never resets: a
+# server resets when its last client leaves, and a program connecting
+# during the reset is refused ("Cannot open display"), as happened to a
+# program started just after the probe below had disconnected. Its messages
+# go to NUMBER_FILE.log.
 start_display() {  # NUMBER_FILE (a scratch file)
   : >"$1"
-  Xvfb -displayfd 9 -screen 0 1280x800x24 -nolisten tcp 9>"$1" >/dev/null 2>&1 &
+  Xvfb -displayfd 9 -screen 0 1280x800x24 -nolisten tcp -noreset 9>"$1" >"$1.log" 2>&1 &
   x_server=$!
   for _ in $(seq 100); do
     if [ -s "$1" ]; then
@@ -19,7 +23,7 @@ start_display() {  # NUMBER_FILE (a scratch file)
     fi
     sleep 0.1
   done
-  echo "no X server came up" >&2
+  echo "no X server came up (its messages: $1.log)" >&2
   return 1
 }
 
