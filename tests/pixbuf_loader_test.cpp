@@ -423,6 +423,25 @@ TEST(LoaderSave, OptionsPicturesThatNeverWereTilesetsAndRefusals) {
 
 // The save options and the pixbuf's own options (as a loaded pixbuf carries
 // them, or as its owner set them) by the core's one rule.
+// A saver's options (key, value, key, value...) as the two null-ended lists
+// gdk_pixbuf_save_to_bufferv and _callbackv take.
+class SaveOptions {
+ public:
+  explicit SaveOptions(const std::vector<const char*>& pairs) {
+    for (std::size_t i = 0; i + 1 < pairs.size(); i += 2) {
+      keys_.push_back(const_cast<char*>(pairs[i]));
+      values_.push_back(const_cast<char*>(pairs[i + 1]));
+    }
+    keys_.push_back(nullptr);
+    values_.push_back(nullptr);
+  }
+  char** keys() const { return const_cast<char**>(keys_.data()); }
+  char** values() const { return const_cast<char**>(values_.data()); }
+
+ private:
+  std::vector<char*> keys_, values_;
+};
+
 TEST(LoaderSave, OptionsAndThePixbufsOwnByOneRule) {
   fixture::ScratchDir dir;
   const std::string path = dir.write("t.tst", fixture::tileset(14, 2));
@@ -460,19 +479,13 @@ TEST(LoaderSave, OptionsAndThePixbufsOwnByOneRule) {
       gdk_pixbuf_remove_option(copy.get(), own.first);
       if (own.second != nullptr) gdk_pixbuf_set_option(copy.get(), own.first, own.second);
     }
-    std::vector<char*> keys, values;
-    for (std::size_t i = 0; i < c.options.size(); i += 2) {
-      keys.push_back(const_cast<char*>(c.options[i]));
-      values.push_back(const_cast<char*>(c.options[i + 1]));
-    }
-    keys.push_back(nullptr);
-    values.push_back(nullptr);
+    const SaveOptions options(c.options);
     gchar* buffer = nullptr;
     gsize size = 0;
     error = nullptr;
     std::string outcome;
-    if (gdk_pixbuf_save_to_bufferv(copy.get(), &buffer, &size, "tst", keys.data(), values.data(),
-                                   &error)) {
+    if (gdk_pixbuf_save_to_bufferv(copy.get(), &buffer, &size, "tst", options.keys(),
+                                   options.values(), &error)) {
       const Bytes file(buffer, buffer + size);
       outcome = "type " + std::to_string(file.at(4) | file.at(5) << 8) + ", " +
                 std::to_string(file.at(2) | file.at(3) << 8) + " tiles";
@@ -545,17 +558,11 @@ TEST(LoaderSave, ASaveRefusedForThePictureOrTheOptionsWritesNothing) {
   };
   for (const Case& c : cases) {
     Ref<GdkPixbuf> picture(c.picture(loaded.get()));
-    std::vector<char*> keys, values;
-    for (std::size_t i = 0; i < c.options.size(); i += 2) {
-      keys.push_back(const_cast<char*>(c.options[i]));
-      values.push_back(const_cast<char*>(c.options[i + 1]));
-    }
-    keys.push_back(nullptr);
-    values.push_back(nullptr);
+    const SaveOptions options(c.options);
     Target t{target};
     error = nullptr;
-    EXPECT_FALSE(gdk_pixbuf_save_to_callbackv(picture.get(), writeInPlace, &t, "tst", keys.data(),
-                                              values.data(), &error))
+    EXPECT_FALSE(gdk_pixbuf_save_to_callbackv(picture.get(), writeInPlace, &t, "tst",
+                                              options.keys(), options.values(), &error))
         << c.what;
     Error owned(error);
     EXPECT_NE(error, nullptr) << c.what;
