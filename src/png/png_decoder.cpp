@@ -98,27 +98,34 @@ struct Fault {
 // first pixel that cannot be kept exactly.
 Fault convertLine(Layout layout, const Palette& palette, const uint8_t* line, uint32_t count,
                   uint8_t* out, std::size_t step) {
-  Fault fault;
-  for (uint32_t i = 0; i < count; ++i, out += step) {
-    if (layout == Layout::kRgba8) {
-      std::memcpy(out, line + 4 * std::size_t{i}, 4);
-    } else if (layout == Layout::kRgba16) {
-      for (std::size_t c = 0; c < 4; ++c) {
-        const uint8_t* wide = line + 8 * std::size_t{i} + 2 * c;
-        const unsigned value = static_cast<unsigned>(wide[0] << 8 | wide[1]);
-        if (value % 257 != 0) return {Fault::kWideValue, i, 0};
-        out[c] = static_cast<uint8_t>(value / 257);
+  switch (layout) {
+    case Layout::kRgba8:
+      for (uint32_t i = 0; i < count; ++i, out += step)
+        std::memcpy(out, line + 4 * std::size_t{i}, 4);
+      break;
+    case Layout::kRgba16:
+      for (uint32_t i = 0; i < count; ++i, out += step) {
+        for (std::size_t c = 0; c < 4; ++c) {
+          const uint8_t* wide = line + 8 * std::size_t{i} + 2 * c;
+          const unsigned value = static_cast<unsigned>(wide[0] << 8 | wide[1]);
+          if (value % 257 != 0) return {Fault::kWideValue, i, 0};
+          out[c] = static_cast<uint8_t>(value / 257);
+        }
       }
-    } else {
-      const unsigned index = line[i];
-      if (index >= static_cast<unsigned>(palette.size)) return {Fault::kIndexPastPalette, i, index};
-      out[0] = palette.colours[index].red;
-      out[1] = palette.colours[index].green;
-      out[2] = palette.colours[index].blue;
-      out[3] = static_cast<int>(index) < palette.alphaCount ? palette.alphas[index] : 255;
-    }
+      break;
+    case Layout::kIndices:
+      for (uint32_t i = 0; i < count; ++i, out += step) {
+        const unsigned index = line[i];
+        if (index >= static_cast<unsigned>(palette.size))
+          return {Fault::kIndexPastPalette, i, index};
+        out[0] = palette.colours[index].red;
+        out[1] = palette.colours[index].green;
+        out[2] = palette.colours[index].blue;
+        out[3] = static_cast<int>(index) < palette.alphaCount ? palette.alphas[index] : 255;
+      }
+      break;
   }
-  return fault;
+  return {};
 }
 
 // Where a pass's pixels lie in the picture: the whole picture for a PNG
@@ -221,15 +228,22 @@ bool readPng(std::FILE* in, const SizeCheck& check, DecodedPicture& picture, std
     // second copy of the picture is needed to put them together.
     const bool interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
     png_read_update_info(png, info);
+    // 8-bit RGBA rows, not interlaced, are the picture's own lines: read
+    // in place, with nothing to check.
+    const bool inPlace = layout == Layout::kRgba8 && !interlaced;
     try {
       picture.rgba.resize(4 * std::size_t{width} * height);
-      line.resize(png_get_rowbytes(png, info));
+      if (!inPlace) line.resize(png_get_rowbytes(png, info));
     } catch (const std::bad_alloc&) {
       outOfMemory = true;
       return;
     }
     const std::size_t lineBytes = 4 * std::size_t{width};
-    for (int p = 0; p < (interlaced ? 7 : 1) && fault.kind == Fault::kNone; ++p) {
+    if (inPlace) {
+      for (uint32_t y = 0; y < height; ++y)
+        png_read_row(png, &picture.rgba[y * lineBytes], nullptr);
+    }
+    for (int p = 0; !inPlace && p < (interlaced ? 7 : 1) && fault.kind == Fault::kNone; ++p) {
       const Pass pass = passOf(interlaced, p, width, height);
       if (pass.columns == 0 || pass.rows == 0) continue;  // libpng skips an empty pass too
       for (uint32_t r = 0; r < pass.rows && fault.kind == Fault::kNone; ++r) {

@@ -9,32 +9,15 @@
 #include "conversion.h"
 #include "png_decoder.h"
 #include "png_input.h"
+#include "tile_names.h"
 #include "tileset_encoder.h"
 #include "tileset_header.h"
 
 namespace png2tst {
 namespace {
 
-constexpr std::size_t kDigits = 5;
-
-// The tile number a file name gives: 0 and up for five digits and ".png",
-// -1 for a PNG of any other name, -2 for a file that is no PNG by its name.
-long tileNumber(const std::string& name) {
-  const std::string suffix = ".png";
-  if (name.size() < suffix.size() ||
-      name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
-    return -2;
-  }
-  if (name.size() != kDigits + suffix.size()) return -1;
-  for (std::size_t i = 0; i < kDigits; ++i) {
-    if (name[i] < '0' || name[i] > '9') return -1;
-  }
-  return std::stol(name.substr(0, kDigits));
-}
-
 std::string tileName(const std::string& folder, long number) {
-  std::string digits = std::to_string(number);
-  return folder + "/" + std::string(kDigits - digits.size(), '0') + digits + ".png";
+  return folder + "/" + batch::tileFileName(static_cast<int32_t>(number));
 }
 
 // The tile numbers in `folder`: false with `fault` for a PNG misnamed, a
@@ -47,7 +30,7 @@ bool listTiles(const std::string& folder, std::set<long>& numbers, AssemblyFault
   }
   for (const dirent* entry = readdir(listing); entry != nullptr; entry = readdir(listing)) {
     const std::string name = entry->d_name;  // the entry goes with the listing
-    const long number = tileNumber(name);
+    const long number = batch::tileNumber(name);
     if (number == -1) {
       closedir(listing);
       fault = {folder + "/" + name, "a tile's name is five digits and .png, from 00000.png up"};

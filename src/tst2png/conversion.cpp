@@ -14,6 +14,7 @@
 #include "output_file.h"
 #include "png_encoder.h"
 #include "tile_folder.h"
+#include "tile_names.h"
 #include "tiled_tileset.h"
 
 namespace tst2png {
@@ -67,9 +68,9 @@ class Lines {
   Lines(const host::EntryPoints& api, PictureHandle* handle, const InputFacts& facts, int32_t width)
       : api_(api), handle_(handle), facts_(facts), line_(4 * static_cast<std::size_t>(width)) {}
   // Line `y`, or null when the plug-in refuses it.
-  const uint8_t* fetch(int32_t y) {
-    return api_.loadGetLine(handle_, y, line_.data()) == 1 ? line_.data() : nullptr;
-  }
+  const uint8_t* fetch(int32_t y) { return fetchInto(y, line_.data()) ? line_.data() : nullptr; }
+  // Line `y` into `into`, a line's room; false when the plug-in refuses it.
+  bool fetchInto(int32_t y, uint8_t* into) { return api_.loadGetLine(handle_, y, into) == 1; }
   // Why line `y` was refused: the file shrank, or the plug-in's reason.
   std::string refusal(int32_t y) const {
     const int64_t size = sizeNow(facts_);
@@ -233,17 +234,16 @@ batch::Said Converter::writeTiles(const std::string& input, const InputFacts& fa
     const tst::TilePlace place = g.tilePlace(tile);
     if (place.y != held) {
       for (int32_t y = 0; y < g.tileSize; ++y) {
-        const uint8_t* line = lines.fetch(place.y + y);
-        if (line == nullptr) return failure(input, lines.refusal(place.y + y), ok);
-        std::copy(line, line + lineBytes,
-                  strip.begin() + static_cast<std::ptrdiff_t>(y * lineBytes));
+        if (!lines.fetchInto(place.y + y, &strip[y * lineBytes]))
+          return failure(input, lines.refusal(place.y + y), ok);
       }
       held = place.y;
     }
     if (!folder->writeTile(tile, &strip[4 * static_cast<std::size_t>(place.x)], lineBytes,
                            g.tileSize, facts.info.header.tileType, settings_.level, error)) {
       return failure(
-          input, "cannot write " + settings_.tiles + "/" + tileFileName(tile) + ": " + error, ok);
+          input, "cannot write " + settings_.tiles + "/" + batch::tileFileName(tile) + ": " + error,
+          ok);
     }
     reporter_.count(int64_t{g.tileSize} * g.tileSize);
   }

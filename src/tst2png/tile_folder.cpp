@@ -12,6 +12,7 @@
 #include "format.h"
 #include "output_file.h"
 #include "png_encoder.h"
+#include "tile_names.h"
 
 namespace tst2png {
 namespace {
@@ -33,12 +34,6 @@ bool holdsFiles(const std::string& path, bool& holds, std::string& error) {
 }
 
 }  // namespace
-
-std::string tileFileName(int32_t index) {
-  char name[16];
-  std::snprintf(name, sizeof name, "%05d.png", static_cast<int>(index));
-  return name;
-}
 
 std::unique_ptr<TileFolder> TileFolder::open(const std::string& folder, mode_t fileMode,
                                              mode_t folderMode, files::TemporaryFiles& temporaries,
@@ -81,7 +76,7 @@ bool TileFolder::writeTile(int32_t index, const uint8_t* pixels, std::size_t str
     for (int32_t y = 0; y < census.linesBeforeKey(); ++y)
       census.recheckLine(pixels + y * stride, tileSize);
   }
-  const int fd = temporaries_.createIn(temporary_, tileFileName(index), fileMode_, error);
+  const int fd = temporaries_.createIn(temporary_, batch::tileFileName(index), fileMode_, error);
   if (fd < 0) return false;
   std::FILE* out = fdopen(fd, "wb");
   if (out == nullptr) {

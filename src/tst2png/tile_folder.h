@@ -53,7 +53,4 @@ class TileFolder {
   mode_t folderMode_, fileMode_;
 };
 
-// The name of tile `index` in its folder: five digits and ".png".
-std::string tileFileName(int32_t index);
-
 }  // namespace tst2png
