@@ -175,8 +175,6 @@ echo "screenshots: $shots/"
 # does not notice a menu that appeared since.
 mkdir -p "$work/xdg/menus" "$work/kde-cache"
 cat >"$work/xdg/menus/applications.menu" <<'MENU'
-<!DOCTYPE Menu PUBLIC "-//freedesktop//DTD Menu 1.0//EN"
- "http://www.freedesktop.org/standards/menu-spec/1.0/menu.dtd">
 <Menu><Name>Applications</Name><DefaultAppDirs/><Include><All/></Include></Menu>
 MENU
 kde_list() {
