@@ -13,6 +13,7 @@
 #include <string>
 
 #include "format.h"
+#include "header_check.h"
 #include "held_bytes.h"
 #include "held_setting.h"
 #include "memory_source.h"
@@ -79,10 +80,10 @@ void withoutGil(Work work) {
 
 // The picture's facts, then `last`: (width, height, tile_size, tile_type,
 // tile_count, last).
-PyObject* facts(const tst::Decoder& decoder, PyObject* last) {
-  const tst::PictureGeometry& g = decoder.geometry();
-  return Py_BuildValue("(iiiiiN)", g.width, g.height, g.tileSize, decoder.info().header.tileType,
-                       g.tileCount, last);
+PyObject* facts(const tst::TilesetInfo& info, PyObject* last) {
+  const tst::PictureGeometry& g = info.geometry;
+  return Py_BuildValue("(iiiiiN)", g.width, g.height, g.tileSize, info.header.tileType, g.tileCount,
+                       last);
 }
 
 // read_info(data) -> facts and the number of bytes the picture can use (any
@@ -91,12 +92,11 @@ PyObject* readInfo(PyObject* module, PyObject* data) {
   return guarded([&]() -> PyObject* {
     python::HeldBytes input;
     if (!input.hold(data, "data")) return nullptr;
-    tst::MemorySource source(input.data(), input.size());
-    tst::Decoder decoder(source);
-    const tst::Status status = decoder.readHeader();
+    tst::TilesetInfo info;
+    const tst::Status status = tst::checkHeader(input.data(), input.size(), info);
     if (!status.isOk()) return raiseError(module, status);
-    const tst::PictureGeometry& g = decoder.geometry();
-    return facts(decoder, PyLong_FromLongLong(g.stripOffset(g.strips())));
+    const tst::PictureGeometry& g = info.geometry;
+    return facts(info, PyLong_FromLongLong(g.stripOffset(g.strips())));
   });
 }
 
@@ -126,7 +126,7 @@ PyObject* decodeFrom(PyObject* module, tst::ByteSource& source) {
     Py_DECREF(pixels);
     return raiseError(module, status);
   }
-  return facts(decoder, pixels);
+  return facts(decoder.info(), pixels);
 }
 
 // decode(data) -> facts and the picture of the tileset file `data`.

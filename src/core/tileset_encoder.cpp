@@ -117,12 +117,10 @@ Status saveTileset(const PictureView& picture, const SaveRequest& request, Tiles
   EncodeSettings settings;
   Status status = readSaveRequest(request, settings);
   if (status.isOk() && settings.tileType == 0) {
-    settings.tileType = request.chooseType ? chooseTileType(picture.width, picture.height) : 0;
-    if (settings.tileType == 0) {
-      status = request.chooseType
-                   ? Status::sizeFitsNoCount(picture.width, picture.height, kLargeTile)
-                   : Status::typeNeeded();
-    }
+    if (!request.chooseType)
+      status = Status::typeNeeded();
+    else if ((settings.tileType = chooseTileType(picture.width, picture.height)) == 0)
+      status = Status::sizeFitsNoCount(picture.width, picture.height, kLargeTile);
   }
   if (status.isOk() && settings.tileCount != 0) {
     status = encodeTileset(picture, settings, file);
@@ -135,7 +133,6 @@ Status saveTileset(const PictureView& picture, const SaveRequest& request, Tiles
                  : encodeLaidOut(picture, layOut(tileSize, fits.fewest), settings.tileType, fits,
                                  settings.alphaCutoff, settings.tileCount, file.bytes_, file.size_);
   }
-  if (!status.isOk()) file = TilesetBytes();
   if (settled != nullptr) *settled = settings;
   return status;
 }

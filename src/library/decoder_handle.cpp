@@ -41,14 +41,13 @@ void DecoderHandle::restart() {
 int DecoderHandle::fail(int error, const char* format, ...) {
   va_list arguments;
   va_start(arguments, format);
-  std::vsnprintf(message, sizeof message, format, arguments);
+  Reason(message, sizeof message).vfail(error, format, arguments);
   va_end(arguments);
   return error;
 }
 
 int DecoderHandle::fail(const tst::Status& status) {
-  describeInto(status, message, sizeof message);
-  return errorFor(status.code());
+  return Reason(message, sizeof message).fail(status);
 }
 
 int DecoderHandle::check(DecoderHandle* decoder) {

@@ -2,42 +2,10 @@
 // saving call, which settles the type and count as every saver does.
 #include <brackenfold/tileset.h>
 
-#include <cstdarg>
-#include <cstdio>
-
 #include "error_codes.h"
 #include "tileset_encoder.h"
 
-namespace {
-
-// Where a failure's reason goes: the caller's buffer, when there is one.
-class Reason {
- public:
-  Reason(char* text, size_t size) : text_(text), size_(size) {
-    if (text_ != nullptr && size_ > 0) text_[0] = '\0';
-  }
-
-  int fail(int error, const char* format, ...) __attribute__((format(printf, 3, 4))) {
-    if (text_ != nullptr && size_ > 0) {
-      va_list arguments;
-      va_start(arguments, format);
-      std::vsnprintf(text_, size_, format, arguments);
-      va_end(arguments);
-    }
-    return error;
-  }
-
-  int fail(const tst::Status& status) {
-    bft::describeInto(status, text_, size_);
-    return bft::errorFor(status.code());
-  }
-
- private:
-  char* text_;
-  size_t size_;
-};
-
-}  // namespace
+using bft::Reason;
 
 int bft_encode_with_reason(const void* rgba, int32_t width, int32_t height, size_t stride,
                            const bft_encode_options* options, void** out, size_t* out_size,

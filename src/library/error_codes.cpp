@@ -2,6 +2,7 @@
 
 #include <brackenfold/tileset.h>
 
+#include <cstdarg>
 #include <cstdio>
 #include <string>
 
@@ -83,6 +84,28 @@ void describeInto(const tst::Status& status, char* out, std::size_t size) {
   } catch (...) {  // std::bad_alloc, making the sentence
     std::snprintf(out, size, "%s", bft_strerror(errorFor(status.code())));
   }
+}
+
+Reason::Reason(char* text, std::size_t size) : text_(text), size_(size) {
+  if (text_ != nullptr && size_ > 0) text_[0] = '\0';
+}
+
+int Reason::fail(int error, const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  vfail(error, format, arguments);
+  va_end(arguments);
+  return error;
+}
+
+int Reason::vfail(int error, const char* format, va_list arguments) {
+  if (text_ != nullptr && size_ > 0) std::vsnprintf(text_, size_, format, arguments);
+  return error;
+}
+
+int Reason::fail(const tst::Status& status) {
+  describeInto(status, text_, size_);
+  return errorFor(status.code());
 }
 
 }  // namespace bft

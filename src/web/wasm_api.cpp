@@ -33,17 +33,11 @@ int32_t report(const tst::Status& status, char* out, uint32_t capacity) {
 }
 
 // A tile type or count that JavaScript asked for, as a double that holds it
-// exactly: NaN when none was (0, which the core reads as "choose"). Asked
-// for, 0 and values no int32_t holds are refused here with the core's own
-// status, since the core would read 0 as "choose" and int32_t would wrap.
-tst::Status requested(double value, tst::Status (*refuse)(int64_t), int32_t& out) {
-  out = 0;
-  if (std::isnan(value)) return tst::Status::ok();
-  if (value == 0 || value < INT32_MIN || value > INT32_MAX) {
-    return refuse(static_cast<int64_t>(value));  // JavaScript sends whole numbers of 53 bits
-  }
-  out = static_cast<int32_t>(value);
-  return tst::Status::ok();
+// exactly: NaN when none was. Any other value is given, 0 included, and the
+// core checks it whole (JavaScript sends whole numbers of 53 bits).
+tst::GivenSetting requested(double value) {
+  return std::isnan(value) ? tst::GivenSetting()
+                           : tst::GivenSetting::number(static_cast<int64_t>(value), nullptr);
 }
 
 }  // namespace
@@ -116,12 +110,9 @@ EMSCRIPTEN_KEEPALIVE int32_t tst_encode(const uint8_t* pixels, int32_t width, in
   tst::SaveRequest request;
   request.alphaCutoff = alphaCutoff;
   tst::TilesetBytes bytes;
-  int32_t type = 0, count = 0;
-  tst::Status status = requested(tileType, tst::Status::noSuchTileType, type);
-  if (status.isOk()) status = requested(tileCount, tst::Status::tileCountRange, count);
-  request.tileType = type;
-  request.tileCount = count;
-  if (status.isOk()) status = tst::saveTileset(view, request, bytes);
+  request.tileType = requested(tileType);
+  request.tileCount = requested(tileCount);
+  tst::Status status = tst::saveTileset(view, request, bytes);
   *file = nullptr;
   *size = 0;
   if (status.isOk()) {
