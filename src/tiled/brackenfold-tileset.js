@@ -201,37 +201,10 @@
     return 0;
   }
 
-  // The count a picture takes for tiles of `tileType`: the fewest its size
-  // allows, or more, to count the last tile place that shows anything;
-  // { count, past }, past the refusal to give where that place lies past the
-  // most tiles the size counts.
-  function chooseTileCount(picture, tileType) {
-    const tileSize = tileSizeForType(tileType);
-    if (tileSize === 0) throw refuse.noSuchTileType(tileType);
-    const { width, height, data } = picture;
-    const fits = countsThatFit(tileSize, width, height);
-    if (fits.most < fits.fewest) throw refuse.sizeFitsNoCount(width, height, tileSize);
-    const tilesPerStrip = width / tileSize;
-    let last = -1;  // the last place that holds a pixel not wholly transparent
-    for (let y = 0; y < height; ++y) {
-      const placeRow = Math.floor(y / tileSize) * tilesPerStrip;
-      for (let x = 0; x < width; ++x) {
-        if (data[(y * width + x) * 4 + 3] === 0) continue;
-        const place = placeRow + Math.floor(x / tileSize);
-        if (place > last) last = place;
-      }
-    }
-    // Past the most, the count is that most, and the refusal waits for the
-    // encoding: the core finds it in the pass that encodes, once every
-    // pixel is found sound.
-    if (last + 1 > fits.most) return { count: fits.most, past: refuse.countNeeded(last, fits.most) };
-    return { count: Math.max(last + 1, fits.fewest), past: null };
-  }
-
   // The type and count to encode with: the type asked for, else the
   // recorded one, else (unless chooseType is false) chosen from the size;
-  // the count asked for, else the recorded one for that type, else chosen
-  // from the picture. 0 or absent is "none".
+  // the count asked for, else the recorded one for that type, else 0: the
+  // encoding chooses it from the picture. 0 or absent is "none".
   function settleSettings(picture, request) {
     const asked = (value) => value || 0;
     const recordedType = asked(request.recordedType);
@@ -243,33 +216,34 @@
     if (tileType === 0) throw refuse.typeNeeded();
     let tileCount = asked(request.tileCount);
     if (tileCount === 0 && recordedType === tileType) tileCount = asked(request.recordedCount);
-    if (tileCount !== 0) return { tileType, tileCount, past: null };
-    const chosen = chooseTileCount(picture, tileType);
-    return { tileType, tileCount: chosen.count, past: chosen.past };
+    return { tileType, tileCount };
   }
 
   // The file of a picture ({ width, height, data } of RGBA pixels, alpha 0
-  // or 255) as a tileset of the settings' type and count: its tile places,
-  // in reading order, become the tiles, transparent pixels the key colour.
-  // Places past the count that show anything are written after the counted
-  // tiles, where the reader shows them from; wholly transparent places at
-  // the end are left out.
+  // or 255) as a tileset of the settings' type and count (0: the count the
+  // picture shows, chosen in the same pass): { bytes, tileCount }. Its tile
+  // places, in reading order, become the tiles, transparent pixels the key
+  // colour. Places past the count that show anything are written after the
+  // counted tiles, where the reader shows them from; wholly transparent
+  // places at the end are left out.
   function encodeTileset(picture, settings) {
     const tileSize = tileSizeForType(settings.tileType);
     if (tileSize === 0) throw refuse.noSuchTileType(settings.tileType);
-    const count = settings.tileCount;
-    if (!Number.isInteger(count) || count < 1 || count > MAX_TILE_COUNT) throw refuse.tileCountRange(count);
-    const layout = layOut(tileSize, count);
     const { width, height, data } = picture;
-    if (width !== layout.width || height !== layout.height) {
-      throw refuse.sizeFitsNotCount(width, height, tileSize, count);
+    let count = settings.tileCount, fits, layout;
+    if (count === 0) {
+      fits = countsThatFit(tileSize, width, height);
+      if (fits.most < fits.fewest) throw refuse.sizeFitsNoCount(width, height, tileSize);
+      layout = layOut(tileSize, fits.fewest);
+    } else {
+      if (!Number.isInteger(count) || count < 1 || count > MAX_TILE_COUNT) throw refuse.tileCountRange(count);
+      layout = layOut(tileSize, count);
+      if (width !== layout.width || height !== layout.height) {
+        throw refuse.sizeFitsNotCount(width, height, tileSize, count);
+      }
     }
     const tileBytes = tileSize * tileSize * 3;
     const file = new Uint8Array(HEADER_SIZE + layout.strips * layout.tilesPerStrip * tileBytes);
-    [TILESET_VERSION, count, settings.tileType].forEach((value, i) => {
-      file[2 * i] = value & 0xff;
-      file[2 * i + 1] = (value >> 8) & 0xff;
-    });
     // Which tile places show anything: the counted tiles are kept, and any
     // place past them that shows anything, with every place before it.
     const shows = new Uint8Array(layout.strips * layout.tilesPerStrip);
@@ -298,14 +272,18 @@
         }
       }
     }
-    let keep = count;
-    for (let place = shows.length - 1; place >= count; --place) {
-      if (shows[place]) {
-        keep = place + 1;
-        break;
-      }
+    const shown = shows.lastIndexOf(1) + 1;  // places up to the last that shows anything
+    if (count === 0) {
+      // Past the most the size counts, refused only now that every pixel
+      // is found sound, as the core does.
+      if (shown > fits.most) throw refuse.countNeeded(shown - 1, fits.most);
+      count = Math.max(shown, fits.fewest);
     }
-    return file.slice(0, HEADER_SIZE + keep * tileBytes);
+    [TILESET_VERSION, count, settings.tileType].forEach((value, i) => {
+      file[2 * i] = value & 0xff;
+      file[2 * i + 1] = (value >> 8) & 0xff;
+    });
+    return { bytes: file.slice(0, HEADER_SIZE + Math.max(shown, count) * tileBytes), tileCount: count };
   }
 
   // What a front end that saves calls: the settings settled for `request`
@@ -313,9 +291,8 @@
   // the picture encoded with them: { bytes, tileType, tileCount }.
   function saveTileset(picture, request) {
     const settings = settleSettings(picture, request || {});
-    const bytes = encodeTileset(picture, settings);
-    if (settings.past !== null) throw settings.past;
-    return { bytes, tileType: settings.tileType, tileCount: settings.tileCount };
+    const { bytes, tileCount } = encodeTileset(picture, settings);
+    return { bytes, tileType: settings.tileType, tileCount };
   }
 
   // ---- Tiled ----
@@ -490,8 +467,7 @@
   const format = { name: FORMAT_LABEL, extension: FILE_EXTENSION, read: readTileset, write: writeTileset };
 
   if (typeof module === "object" && module !== null && typeof module.exports === "object") {
-    module.exports = { decodeTileset, saveTileset, settleSettings, encodeTileset,
-      chooseTileType, chooseTileCount, countsThatFit, format };
+    module.exports = { decodeTileset, saveTileset, format };
   }
   if (typeof tiled === "object" && tiled !== null && typeof tiled.registerTilesetFormat === "function") {
     tiled.registerTilesetFormat(FILE_EXTENSION, format);

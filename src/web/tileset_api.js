@@ -224,7 +224,7 @@ function tilesetApi(createModule) {
       throw new TilesetError("READ_FAILED",
         `the file shrank from ${size} to ${start + bytes.length} bytes while it was read`);
     }
-    return bytes.subarray(0, end - start);
+    return bytes;
   }
 
   // The header and strip events of decoding `input`: bytes, or a Blob of
