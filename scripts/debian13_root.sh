@@ -8,6 +8,7 @@
 #   bash scripts/debian13_root.sh --make    only makes the root; the next
 #       run with a command uses it (and removes it), so the test command can
 #       make it in the background while other stages build
+#   bash scripts/debian13_root.sh --remove  removes a root made so
 # The command runs as root inside, in this checkout (bound at the same path),
 # with the root's own /usr: bubblewrap can sandbox in it, as glycin does.
 set -euo pipefail
@@ -53,6 +54,10 @@ make_root() {
     trixie "$root" "$mirror"
 }
 
+if [ "${1:-}" = --remove ]; then
+  remove_root
+  exit 0
+fi
 if [ "${1:-}" = --make ]; then
   make_root
   touch "$made"

@@ -90,7 +90,7 @@ stop_root_maker() {
   [ -n "$root_maker" ] || return 0
   [ -e "$root_made" ] || kill -TERM -- -"$root_maker" 2>/dev/null || true
   wait "$root_maker" 2>/dev/null || true
-  rm -rf --one-file-system build/debian13/root build/debian13/root-made
+  bash scripts/debian13_root.sh --remove
   root_maker=""
 }
 # The summary: one line a stage, whatever ends the run. A stage that fails
@@ -171,13 +171,12 @@ printf '\n==== packages this run needs ====\n'
 packages=(cmake make g++ pkg-config libgtest-dev libpng-dev nlohmann-json3-dev libgdk-pixbuf-2.0-dev
   shared-mime-info qtbase5-dev qt6-base-dev libimlib2-dev abigail-tools)
 # The stages that build or use the release build (the benchmark is built there
-# too; the programs run against it and against the installed packages).
+# too; the programs run against it and against the installed packages), and
+# the Python package built with it: its wheel built, installed and tested with
+# Debian's own tools, Pillow and numpy.
 want release || want selftest || want valgrind || want web || want package &&
-  packages+=(libbenchmark-dev libstb-dev tiled libgdk-pixbuf2.0-bin feh xvfb xauth xdotool)
-# The Python package: built with the release build, its wheel built, installed
-# and tested with Debian's own tools, Pillow and numpy.
-want release || want selftest || want valgrind || want web || want package &&
-  packages+=(python3-dev python3-pil python3-numpy python3-build python3-setuptools python3-wheel
+  packages+=(libbenchmark-dev libstb-dev tiled libgdk-pixbuf2.0-bin feh xvfb xauth xdotool
+    python3-dev python3-pil python3-numpy python3-build python3-setuptools python3-wheel
     python3-venv)
 want asan || want fuzz || want tsan && packages+=(clang libclang-rt-14-dev llvm)
 want valgrind && packages+=(valgrind)
@@ -185,7 +184,9 @@ want windows && packages+=(g++-mingw-w64-x86-64-posix wine64 wine googletest wix
 want web && packages+=(emscripten chromium python3 nodejs)
 # The published format's tests: the Kaitai Struct description (its compiler
 # from npm), the upstream file(1) and shared-mime-info entries.
-want release && packages+=(python3-kaitaistruct python3-pil file libglib2.0-bin nodejs)
+want release && packages+=(python3-kaitaistruct file libglib2.0-bin nodejs)
+# Debian's nodejs comes without npm; a Node.js from elsewhere may bring its own.
+{ want release || want web; } && ! command -v npm >/dev/null && packages+=(npm)
 want package && packages+=(lintian libglib2.0-bin file dpkg-dev)
 want debian13 && packages+=(mmdebstrap)
 ensure_packages "${packages[@]}"
@@ -215,8 +216,6 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
 stage_release() {
-  # Debian's nodejs comes without npm; a Node.js from elsewhere may bring its own.
-  command -v npm >/dev/null || ensure_packages npm
   build_release
   ctest --test-dir "$release" --output-on-failure -j"$jobs"
 }
@@ -297,8 +296,6 @@ stage_windows() {
 }
 
 stage_web() {
-  # Debian's nodejs comes without npm; a Node.js from elsewhere may bring its own.
-  command -v npm >/dev/null || ensure_packages npm
   build_release  # a no-op after the release stage: it writes the fixtures
   bash scripts/web.sh
   bash tests/web/run.sh "$release"
