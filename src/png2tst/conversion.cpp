@@ -40,7 +40,7 @@ std::string withHint(const tst::Status& status) {
       return reason + " (--tile-count N)";
     case tst::Status::Code::kTypeNeeded:
       return "the PNG does not say its tile type (tst2png's PNGs do): give --tile-type, " +
-             reason.substr(reason.find(':') + 2);
+             reasonAfterLead(status);
     case tst::Status::Code::kSizeFitsNotCount:
       return reason + " (--tile-type and --tile-count say what the picture is)";
     default:

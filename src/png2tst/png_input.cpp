@@ -48,9 +48,13 @@ std::string pictureSizeRefusal(uint32_t width, uint32_t height, int tileType) {
     return tst::describe(tst::Status::sizeFitsNoCount(w, h, tileSize));
   }
   if (tst::chooseTileType(w, h) != 0) return "";
-  const std::string small = tst::describe(tst::Status::sizeFitsNoCount(w, h, tst::kSmallTile));
   return tst::describe(tst::Status::sizeFitsNoCount(w, h, tst::kLargeTile)) + ", and " +
-         small.substr(small.find(": ") + 2);
+         reasonAfterLead(tst::Status::sizeFitsNoCount(w, h, tst::kSmallTile));
+}
+
+std::string reasonAfterLead(const tst::Status& status) {
+  const std::string sentence = tst::describe(status);
+  return sentence.substr(sentence.find(": ") + 2);
 }
 
 }  // namespace png2tst

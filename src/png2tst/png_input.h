@@ -7,6 +7,7 @@
 #include <string>
 
 #include "input_file.h"
+#include "status.h"
 
 namespace png2tst {
 
@@ -18,5 +19,9 @@ files::FileStream openPng(const std::string& path, std::string& error);
 // Why a PNG of width x height cannot be a tileset's picture (of tiles of
 // `tileType`'s size, or of either size for 0), or "" when it can be.
 std::string pictureSizeRefusal(uint32_t width, uint32_t height, int tileType);
+
+// The status's sentence without its lead (what comes before the first ": "),
+// to follow a lead of png2tst's own.
+std::string reasonAfterLead(const tst::Status& status);
 
 }  // namespace png2tst

@@ -131,9 +131,8 @@ bool assembleTiles(const std::string& folder, int tileType, AssembledTiles& tile
     }
   }
   if (tileType == 0) {
-    const std::string reason = tst::describe(tst::Status::typeNeeded());
     fault = {folder, "the tiles do not say their tile type (tst2png's do): give --tile-type, " +
-                         reason.substr(reason.find(": ") + 2)};
+                         reasonAfterLead(tst::Status::typeNeeded())};
     return false;
   }
   tiles.tileType = tileType;
