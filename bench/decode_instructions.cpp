@@ -10,8 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "format.h"
 #include "memory_source.h"
+#include "picture_geometry.h"
 #include "tileset_decoder.h"
+#include "tileset_header.h"
 
 namespace {
 
@@ -38,15 +41,18 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: decode_instructions core|library\n");
     return 2;
   }
-  std::vector<uint8_t> file = {20, 0, 0xFF, 0x7F, 1, 0};
-  file.resize(6 + 3 * 32 * 32 * std::size_t{32767});
+  // The largest tileset: type 1 (32-pixel tiles), every tile there is.
+  const tst::PictureGeometry g = tst::layOut(tst::kLargeTile, tst::kMaxTileCount);
+  std::vector<uint8_t> file(static_cast<std::size_t>(g.completeFileBytes()));
+  tst::writeHeader({tst::kTilesetVersion, static_cast<int16_t>(tst::kMaxTileCount), 1},
+                   file.data());
   uint32_t state = 42;  // a plain generator: cheap under callgrind, outside the count
-  for (std::size_t i = 6; i < file.size(); ++i) {
+  for (std::size_t i = tst::kHeaderSize; i < file.size(); ++i) {
     state = state * 1664525u + 1013904223u;
     file[i] = static_cast<uint8_t>(state >> 24);
   }
-  const std::size_t stride = 288 * 4;
-  std::vector<uint8_t> picture(stride * 116512);
+  const std::size_t stride = g.lineBytes();
+  std::vector<uint8_t> picture(stride * static_cast<std::size_t>(g.height));
   if (!decodeOnce(which == "library", file, picture, stride)) {
     std::fprintf(stderr, "decode_instructions: the %s decode failed\n", which.c_str());
     return 1;
