@@ -97,12 +97,10 @@ convert "$shot" -trim +repage docs/tiled.png
 # the sample opened as a tileset (as File > Open opens it), zoomed to 200 %.
 ext=$PWD/build/screenshot-tiled
 rm -rf "$ext"
-mkdir -p "$ext/home/.config/tiled/extensions"
-mkdir -m 0700 "$ext/runtime" "$ext/tmp"
-cp src/tiled/brackenfold-tileset.js "$ext/home/.config/tiled/extensions/"
+mkdir -p "$ext"
 cp samples/demo.tst "$ext/demo.tst"
-HOME=$ext/home XDG_CONFIG_HOME=$ext/home/.config XDG_DATA_HOME=$ext/home/.local/share \
-  XDG_CACHE_HOME=$ext/home/.cache XDG_RUNTIME_DIR=$ext/runtime TMPDIR=$ext/tmp \
+( source scripts/tiled_home.sh
+  tiled_home "$ext" src/tiled/brackenfold-tileset.js
   xvfb-run -a -s "-screen 0 1200x780x24 -noreset" bash -c '
   tiled --new-instance "$1" >/dev/null 2>&1 &
   editor=$!
@@ -116,7 +114,7 @@ HOME=$ext/home XDG_CONFIG_HOME=$ext/home/.config XDG_DATA_HOME=$ext/home/.local/
   sleep 1
   import -window root "$2"
   kill "$editor"
-' screenshot "$ext/demo.tst" "$ext/shot.png" 2>/dev/null
+' screenshot "$ext/demo.tst" "$ext/shot.png" 2>/dev/null )
 convert "$ext/shot.png" -trim +repage docs/tiled-extension.png
 rm -rf "$ext"
 

@@ -28,14 +28,10 @@ unset QT_PLUGIN_PATH
 work=$PWD/build/tiled-check
 rm -rf "$work"
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/fixtures" "$work/out" "$work/expected" "$work/home/.config/tiled/extensions" \
-  "$work/seeds/"{reader,writer,stream}
-mkdir -m 0700 "$work/runtime" "$work/tmp"
-# (Tiled keeps its single-instance socket in TMPDIR.)
-export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/home/.local/share \
-  XDG_CACHE_HOME=$work/home/.cache XDG_RUNTIME_DIR=$work/runtime TMPDIR=$work/tmp \
-  QT_QPA_PLATFORM=offscreen
-cp src/tiled/brackenfold-tileset.js "$XDG_CONFIG_HOME/tiled/extensions/"
+mkdir -p "$work/fixtures" "$work/out" "$work/expected" "$work/seeds/"{reader,writer,stream}
+source scripts/tiled_home.sh
+tiled_home "$work" src/tiled/brackenfold-tileset.js
+export QT_QPA_PLATFORM=offscreen
 
 "$build/bin/export_fixtures" "$work/fixtures"
 "$build/bin/export_fixtures" --golden "$work/fixtures"

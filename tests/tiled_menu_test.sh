@@ -11,18 +11,18 @@ if [ "${1:-}" != --inside ]; then
   [ $# -eq 3 ] || { echo "usage: tiled_menu_test.sh EXTENSION SAMPLE.tst WORK" >&2; exit 2; }
   work=$(realpath -m "$3")
   rm -rf "$work"
-  mkdir -p "$work/home/.config/tiled/extensions"
-  mkdir -m 0700 "$work/runtime" "$work/tmp"
-  cp "$1" "$work/home/.config/tiled/extensions/"
+  mkdir -p "$work"
   cp "$2" "$work/sample.tst"
   printf '\023\000\001\000\001\000' >"$work/malformed.tst"  # version 19
   status=0
   # Its own range of display numbers (from 180): the other tests that start
   # an X server take theirs from 99, and two servers may start at once.
-  # (Tiled keeps its single-instance socket in TMPDIR, xvfb-run its files.)
-  HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/home/.local/share \
-    XDG_CACHE_HOME=$work/home/.cache XDG_RUNTIME_DIR=$work/runtime TMPDIR=$work/tmp \
-    xvfb-run -a -n 180 -s "-screen 0 1280x800x24 -noreset" bash "$0" --inside "$work" || status=$?
+  # (xvfb-run keeps its files in TMPDIR too.)
+  (
+    source "$(dirname "$0")/../scripts/tiled_home.sh"
+    tiled_home "$work" "$1"
+    xvfb-run -a -n 180 -s "-screen 0 1280x800x24 -noreset" bash "$0" --inside "$work"
+  ) || status=$?
   [ "$status" -ne 0 ] || cmp "$2" "$work/exported.tst" || { echo "the export is not the sample" >&2; status=1; }
   [ "$status" -ne 0 ] || rm -rf "$work"
   exit "$status"
