@@ -42,11 +42,12 @@ cd "$(dirname "$0")/.."
 # As root, the run gets a /tmp of its own (a private mount namespace with a
 # fresh tmpfs there, holding the X11 and ICE socket folders a system makes at
 # boot), so that what it leaves in /tmp is its own, seen exactly at the end
-# and never the machine's. A checkout in /tmp is bound at its own path there.
+# and never the machine's. A checkout in /tmp is bound at its own path there
+# (from the folder the run is in: its path names the new /tmp's by then).
 if [ -z "${TST_OWN_TMP:-}" ] && [ "$(id -u)" -eq 0 ] && unshare --mount true 2>/dev/null; then
   exec env TST_OWN_TMP=1 TST_CHECKOUT="$(pwd -P)" unshare --mount --propagation private bash -c \
     'mount -t tmpfs -o mode=1777 tst-tmp /tmp && mkdir -m 1777 /tmp/.X11-unix /tmp/.ICE-unix &&
-      case $TST_CHECKOUT in /tmp/*) mkdir -p "$TST_CHECKOUT" && mount --bind . "$TST_CHECKOUT" ;; esac &&
+      case $TST_CHECKOUT in /tmp/*) mkdir -p "$TST_CHECKOUT" && mount --no-canonicalize --bind . "$TST_CHECKOUT" ;; esac &&
       cd "$TST_CHECKOUT" && exec bash scripts/test.sh "$@"' "$0" "$@"
 fi
 source scripts/packages.sh
